@@ -1,0 +1,365 @@
+#include "sysexEncode.h"
+
+#include <QDebug>
+
+#include <iterator>
+
+namespace {
+
+struct HeaderByte
+{
+    const char *name;
+    unsigned char value;
+};
+
+// In sending order. The first three bytes form a three-byte MIDI manufacturer identifier.
+const HeaderByte kHeaderBytes[] = {
+    {"manufacturer_id1", 0x00}, {"manufacturer_id2", 0x01}, {"manufacturer_id3", 0x5F},
+    {"manufacturer_id4", 0x7A}, {"product", 0x1A},          {"format", 0x00},
+};
+
+// The transmitted keys, as blocks of fields in the controller's order.
+const char *const kGlobalKeys[] = {
+    "Keyboard_Global_Program_Change_A",
+    "Keyboard_Global_Program_Change_B",
+    "Keyboard_Global_Program_Change_C",
+    "Keyboard_Global_Program_Change_D",
+    "Globals_Gain",
+    "Globals_Off_Thresh",
+    "Globals_On_Thresh",
+    "Globals_Tilt_Sensitivity",
+    "Keyboard_Global_Mode",
+    "Keyboard_Global_Channel_Rotation_Active",
+    "Keyboard_Global_USB_1_Channel",
+    "Keyboard_Global_USB_2_Channel",
+    "Keyboard_Global_Key_Selection_Criteria",
+    "Keyboard_Global_Velocity_Active",
+    "Keyboard_Global_Pressure_Active",
+    "Keyboard_Global_Tilt_Active",
+    "Keyboard_Global_Channel_Pressure_Active",
+    "Keyboard_Global_Pitch_Bend_Active",
+    "Keyboard_Global_Poly_Aftertouch_Active",
+    "Keyboard_Global_CC_Active",
+    "Keyboard_Global_Channel_Rotation_Offset",
+    "Keyboard_Global_LED_Mode",
+    "Keyboard_Global_LED_Remote_Channel",
+    "Keyboard_Global_Polyphony_Number",
+    "Globals_LED_Refresh_Style",
+    "Keyboard_Global_Transpose",
+};
+const int kKeyboardCcBlocks = 3; // the fourth CC block stays in the editor
+const char *const kStreamBlocks[] = {
+    "Keyboard_Channel_Pressure_", "Keyboard_Pitch_Bend_", "Keyboard_Poly_Aftertouch_"};
+// The velocity block has these fields without the last, Source.
+const char *const kStreamFields[] = {
+    "Curve", "Gain", "Max", "Min", "Offset", "MIDI_Output_Device", "Source"};
+const int kControllerKeys = 25;
+// The bend pad has the first nine of these fields.
+const char *const kKeyFields[] = {
+    "Controller_Layer_Enable_Disable", "Keyboard_Layer_Enable_Disable", "Note_Number",
+    "Pressure_Control_Number", "Tilt_Control_Number", "Channel", "Note_Velocity",
+    "Pressure_Return_Value", "Tilt_Return_Value", "Toggle_Control_Number", "Toggle_Value",
+    "Toggle_Return_Value", "Toggle_On_Off"};
+const int kBendPadFields = 9;
+const int kCvInputs = 2;
+const char *const kCvInFields[] = {
+    "Channel", "Curve", "Gain", "Max", "Min", "Offset", "MIDI_Output_Device", "CC_Number"};
+const int kCvOutputs = 3;
+const char *const kCvOutFields[] = {
+    "Channel", "Curve", "Gain", "Max", "Min", "Offset", "MIDI_Input_Device", "MIDI_Input_Type"};
+const char *const kCvTailKeys[] = {
+    "CV_Out_Gate_MIDI_Input_Device", "CV_Out_Gate_Channel", "CV_Pitch_Scaling_Scheme",
+    "CV_Gate_Articulation", "CV_Gate_S_Trig"};
+
+struct Label
+{
+    const char *text;
+    unsigned char code;
+};
+
+// One flat table: a label has the same code whatever key it comes from ("Expander" is both an
+// output device and a CV device, 1 in both). The controller numbers "CC#000" to "CC#127" of the
+// CV output types are added by rule.
+const Label kLabels[] = {
+    // Keyboard mode
+    {"Off", 0}, {"On", 1}, {"Legato", 2},
+    // Key selection
+    {"Latest", 0}, {"Earliest", 1}, {"Highest", 2}, {"Lowest", 3},
+    // Curves
+    {"Linear", 0}, {"Logarithmic", 1}, {"Sine", 2}, {"Cosine", 3}, {"Exponential", 4},
+    {"Invert", 5}, {"Custom 1", 6}, {"Custom 2", 7},
+    // Output devices
+    {"USB 1", 0}, {"Expander", 1}, {"USB 1 + Expander", 2},
+    // Sources
+    {"None", 0}, {"Velocity", 1}, {"Key Pitch", 2}, {"Key Number", 3}, {"Note On", 4},
+    {"Pressure", 5}, {"Tilt", 6}, {"Bend Pad", 7}, {"Expression Pedal", 8},
+    // CV devices
+    {"Keyboard", 0}, {"Expander", 1}, {"USB 3", 2}, {"Keyboard + Expander", 3},
+    {"Keyboard + USB 3", 4}, {"USB 3 + Expander", 5}, {"All", 6},
+    // CV output types other than controller numbers
+    {"Note CV Out", 128}, {"Velocity CV Out", 129}, {"Channel Pressure CV Out", 130},
+    {"Pitch Bend CV Out", 131},
+    // Pitch scaling
+    {"1 Volt/Octave", 0}, {"1.2 Volts/Octave", 1}, {"Hz/Volt", 2},
+    // LED refresh style
+    {"Normal", 0}, {"Control Only", 2}, {"All Off", 1},
+    // Truth values held as text
+    {"true", 1}, {"false", 0},
+};
+const int kControllerNumbers = 128;
+
+template<int N>
+void appendBlock(QStringList &keys, const QString &prefix, const char *const (&fields)[N],
+                 int count = N)
+{
+    for (int i = 0; i < count; ++i)
+        keys << prefix + QLatin1String(fields[i]);
+}
+
+QMap<QString, unsigned char> buildHeaderBytes()
+{
+    QMap<QString, unsigned char> bytes;
+    for (const HeaderByte &header : kHeaderBytes)
+        bytes.insert(QLatin1String(header.name), header.value);
+    return bytes;
+}
+
+QStringList buildPresetKeys()
+{
+    QStringList keys;
+    appendBlock(keys, QString(), kGlobalKeys);
+    for (int nn = 0; nn < kKeyboardCcBlocks; ++nn) {
+        const QString block = QString::asprintf("Keyboard_CC_%02d_", nn);
+        keys << block + QLatin1String("Control_Number");
+        appendBlock(keys, block, kStreamFields);
+    }
+    for (const char *block : kStreamBlocks)
+        appendBlock(keys, QLatin1String(block), kStreamFields);
+    appendBlock(keys, QStringLiteral("Keyboard_Velocity_"), kStreamFields,
+                int(std::size(kStreamFields)) - 1);
+    keys << QStringLiteral("Controller_Global_MIDI_Output_Device");
+    for (int n = 0; n < kControllerKeys; ++n)
+        appendBlock(keys, QStringLiteral("Controller_Key_%1_").arg(n), kKeyFields);
+    appendBlock(keys, QStringLiteral("Controller_Bend_Pad_00_"), kKeyFields, kBendPadFields);
+    for (int n = 1; n <= kCvInputs; ++n)
+        appendBlock(keys, QStringLiteral("CV_In_CV_%1_").arg(n), kCvInFields);
+    for (int n = 1; n <= kCvOutputs; ++n)
+        appendBlock(keys, QStringLiteral("CV_Out_CV_%1_").arg(n), kCvOutFields);
+    appendBlock(keys, QString(), kCvTailKeys);
+    return keys;
+}
+
+// The gain fields of the keyboard and CV blocks are 16-bit values; the global gain is one byte.
+QVector<int> buildPresetKeyWidths(const QStringList &keys)
+{
+    QVector<int> widths;
+    widths.reserve(keys.size());
+    for (const QString &key : keys) {
+        const bool wide = key.contains(QLatin1String("Gain")) && key != QLatin1String("Globals_Gain");
+        widths << (wide ? 2 : 1);
+    }
+    return widths;
+}
+
+QMap<QString, unsigned char> buildValueCodes()
+{
+    QMap<QString, unsigned char> codes;
+    for (const Label &label : kLabels)
+        codes.insert(QString::fromUtf8(label.text), label.code);
+    for (int number = 0; number < kControllerNumbers; ++number)
+        codes.insert(QString::asprintf("CC#%03d", number), static_cast<unsigned char>(number));
+    return codes;
+}
+
+} // namespace
+
+SysExEncode::SysExEncode(QWidget *parent)
+    : QWidget(parent),
+      headerBytes(buildHeaderBytes()),
+      presetRawHeader(rawHeader(headerBytes.value(QStringLiteral("product")))),
+      globalsRawHeader(rawHeader(globalsProduct)),
+      presetHeaderLine("\x00\x02\x22\x20", 4),
+      globalsHeaderLine("\x00\x02\x50\x00", 4),
+      presetKeys(buildPresetKeys()),
+      presetKeyWidths(buildPresetKeyWidths(presetKeys)),
+      valueCodes(buildValueCodes())
+{
+    // resize(0) keeps a reserved buffer, so building a message allocates nothing.
+    sysexBuffer.reserve(presetMessageSize);
+}
+
+QByteArray SysExEncode::rawHeader(unsigned char product) const
+{
+    QByteArray bytes;
+    for (const HeaderByte &header : kHeaderBytes) {
+        const bool isProduct = qstrcmp(header.name, "product") == 0;
+        bytes.append(char(isProduct ? product : headerBytes.value(QLatin1String(header.name))));
+    }
+    bytes.append(char(commandByte));
+    return bytes;
+}
+
+void SysExEncode::sysex_out(unsigned char b)
+{
+    sysexBuffer.append(char(b));
+}
+
+void SysExEncode::midi_buffer_put_core(unsigned char b)
+{
+    sysex_out(b);
+}
+
+void SysExEncode::midi_chunk_init()
+{
+    highBits = 0;
+    chunkCount = 0;
+}
+
+void SysExEncode::midi_sx_encode_char(unsigned char b)
+{
+    // The new high bit enters at bit 7 and lands at bit 6; after seven bytes the first byte's
+    // bit sits at bit 0.
+    highBits = static_cast<unsigned char>(((b & 0x80) | highBits) >> 1);
+    sysex_out(b & 0x7F);
+    if (++chunkCount == chunkSize) {
+        chunkCount = 0;
+        sysex_out(highBits);
+    }
+}
+
+int SysExEncode::crc_step(int crc, unsigned char b)
+{
+    int x = ((crc >> 8) ^ b) & 0xFF;
+    x ^= x >> 4;
+    return ((crc << 8) & 0xFFFF) ^ x ^ ((x << 5) & 0xFFFF) ^ ((x & 0x0F) << 12);
+}
+
+void SysExEncode::crc_byte(unsigned char b)
+{
+    crc = crc_step(crc, b);
+}
+
+void SysExEncode::midi_sx_encode_crc_char(unsigned char b)
+{
+    crc_byte(b);
+    midi_sx_encode_char(b);
+}
+
+void SysExEncode::midi_sx_encode_crc_int(int v)
+{
+    midi_sx_encode_crc_char(static_cast<unsigned char>((v >> 8) & 0xFF));
+    midi_sx_encode_crc_char(static_cast<unsigned char>(v & 0xFF));
+}
+
+void SysExEncode::midi_sx_encode_int(int v)
+{
+    midi_sx_encode_crc_int(v);
+}
+
+void SysExEncode::midi_sx_flush()
+{
+    // Zero fill bytes, covered by the CRC, until the open chunk is complete.
+    while (chunkCount != 0)
+        midi_sx_encode_crc_char(0);
+}
+
+void SysExEncode::send_sx_stop()
+{
+    sysex_out(sysexStop);
+}
+
+void SysExEncode::crc_init()
+{
+    crc = 0xFFFF;
+}
+
+void SysExEncode::lineInit()
+{
+    crc_init();
+    midi_chunk_init();
+}
+
+void SysExEncode::encode(unsigned char b)
+{
+    midi_sx_encode_crc_char(b);
+    checkSum = (checkSum + b) & 0xFF;
+}
+
+void SysExEncode::encodeInt(int v)
+{
+    midi_sx_encode_crc_int(v);
+    checkSum = (checkSum + v) & 0xFF;
+}
+
+int SysExEncode::transmittedValue(const QVariant &value) const
+{
+    // Texts are looked up, never parsed: "64" is an unknown label and sends 0.
+    if (value.userType() == QMetaType::QString)
+        return valueCodes.value(value.toString(), 0);
+    // Whole numbers read from a preset file arrive as doubles; doubles round, bools give 0 or 1,
+    // a missing key or a value without a number 0.
+    return value.toInt();
+}
+
+void SysExEncode::beginMessage(const QByteArray &header, const QByteArray &headerLine)
+{
+    sysexBuffer.resize(0);
+    sysex_out(sysexStart);
+    for (char b : header)
+        sysex_out(static_cast<unsigned char>(b));
+    lineInit();
+    for (char b : headerLine)
+        midi_sx_encode_crc_char(static_cast<unsigned char>(b));
+    midi_sx_encode_crc_int(crc);
+    midi_sx_flush();
+}
+
+void SysExEncode::finishMessage()
+{
+    midi_sx_encode_crc_char(static_cast<unsigned char>(checkSum));
+    midi_sx_flush();
+    send_sx_stop();
+}
+
+void SysExEncode::slotSysExEncodePreset(QVariantMap preset)
+{
+    beginMessage(presetRawHeader, presetHeaderLine);
+    midi_sx_encode_char(bodyMarker);
+    midi_sx_encode_char(presetLengthHigh);
+    midi_sx_encode_char(presetLengthLow);
+    checkSum = 0;
+    crc_init();
+    encode(0);
+    for (int i = 0; i < presetKeys.size(); ++i) {
+        const int value = transmittedValue(preset.value(presetKeys.at(i)));
+        if (presetKeyWidths.at(i) == 2)
+            encodeInt(value);
+        else
+            encode(static_cast<unsigned char>(value));
+    }
+    finishMessage();
+    emit signalEncodedPreset(reinterpret_cast<unsigned char *>(sysexBuffer.data()),
+                             sysexBuffer.size());
+}
+
+void SysExEncode::slotSysExEncodeGlobal(QString, QList<int> vals)
+{
+    qDebug() << "size of globals" << vals.size();
+    beginMessage(globalsRawHeader, globalsHeaderLine);
+    midi_sx_encode_char(bodyMarker);
+    midi_sx_encode_char(globalsLength >> 8);
+    midi_sx_encode_char(globalsLength & 0xFF);
+    checkSum = 0;
+    crc_init();
+    // The last three values are 16-bit.
+    const int firstWide = vals.size() - 3;
+    for (int j = 0; j < vals.size(); ++j) {
+        if (j >= firstWide)
+            encodeInt(vals.at(j));
+        else
+            encode(static_cast<unsigned char>(vals.at(j)));
+    }
+    finishMessage();
+    emit signalEncodedGlobal(QStringLiteral("Write Globals"), sysexBuffer,
+                             QStringLiteral("Zintrel Port 1"));
+}
