@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+class QTimer;
+
+// The preset store: holds the document of the JSON preset file, stores the window's edits into
+// its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
+// writes the file among the application's resources.
+class PresetInterface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PresetInterface(QWidget *parent = nullptr);
+
+    // Interval of sendTimer, in milliseconds, with which an edit starts the delayed send.
+    static constexpr int sendTickMs = 1;
+    // Ticks without an edit after which the preset is sent: it goes out on the next tick.
+    static constexpr int quietTicks = 500;
+
+    // The factory-default preset map: 494 keys, integers as int, texts as QString.
+    static QVariantMap factoryDefaults();
+    // The preset file's text for a document: Qt's indented JSON, members in key order.
+    static QByteArray documentText(const QVariantMap &document);
+
+    QTimer *sendTimer;
+    int sendCounter = 0;
+    QVariantMap jsonMap;
+
+signals:
+    void signalSendEncodedJson(QVariantMap preset);
+
+public slots:
+    void slotSetJsonPath();
+    void slotReadJson();
+    void slotWriteJson();
+    void slotWriteDefaultJson();
+    void slotStoreJson(QString name, QVariant value);
+    void slotConstructDefaultMap();
+    void slotSendTimeout();
+    void slotSendPreset();
+
+private:
+    bool keepUnreadableFile() const;
+
+    QVariantMap defaultMap;
+    QString jsonPath;
+};
