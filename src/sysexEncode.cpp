@@ -2,7 +2,9 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -161,9 +163,17 @@ QVector<int> buildPresetKeyWidths(const QStringList &keys)
     return widths;
 }
 
-QMap<QString, unsigned char> buildValueCodes()
+QVector<int> buildMapOrder(const QStringList &keys)
 {
-    QMap<QString, unsigned char> codes;
+    QVector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a) < keys.at(b); });
+    return order;
+}
+
+QHash<QString, unsigned char> buildValueCodes()
+{
+    QHash<QString, unsigned char> codes;
     for (const Label &label : kLabels)
         codes.insert(QString::fromUtf8(label.text), label.code);
     for (int number = 0; number < kControllerNumbers; ++number)
@@ -182,7 +192,9 @@ SysExEncode::SysExEncode(QWidget *parent)
       globalsHeaderLine("\x00\x02\x50\x00", 4),
       presetKeys(buildPresetKeys()),
       presetKeyWidths(buildPresetKeyWidths(presetKeys)),
-      valueCodes(buildValueCodes())
+      presetKeysInMapOrder(buildMapOrder(presetKeys)),
+      valueCodes(buildValueCodes()),
+      presetValues(presetKeys.size())
 {
     // resize(0) keeps a reserved buffer, so building a message allocates nothing.
     sysexBuffer.reserve(presetMessageSize);
@@ -291,14 +303,37 @@ void SysExEncode::encodeInt(int v)
     checkSum = (checkSum + v) & 0xFF;
 }
 
-int SysExEncode::transmittedValue(const QVariant &value) const
+// A merge of two sorted sequences: the map's keys and the transmitted keys in the same order.
+// Cheaper than one map lookup per transmitted key.
+void SysExEncode::findPresetValues(const QVariantMap &preset)
 {
+    std::fill(presetValues.begin(), presetValues.end(), nullptr);
+    auto entry = preset.constBegin();
+    auto position = presetKeysInMapOrder.constBegin();
+    while (entry != preset.constEnd() && position != presetKeysInMapOrder.constEnd()) {
+        const QString &key = presetKeys.at(*position);
+        if (entry.key() == key) {
+            presetValues[*position] = &entry.value();
+            ++entry;
+            ++position;
+        } else if (entry.key() < key) {
+            ++entry;
+        } else {
+            ++position;
+        }
+    }
+}
+
+int SysExEncode::transmittedValue(const QVariant *value) const
+{
+    if (!value)
+        return 0;
     // Texts are looked up, never parsed: "64" is an unknown label and sends 0.
-    if (value.userType() == QMetaType::QString)
-        return valueCodes.value(value.toString(), 0);
-    // Whole numbers read from a preset file arrive as doubles; doubles round, bools give 0 or 1,
-    // a missing key or a value without a number 0.
-    return value.toInt();
+    if (value->userType() == QMetaType::QString)
+        return valueCodes.value(*static_cast<const QString *>(value->constData()), 0);
+    // Numbers read from a preset file are not ints; doubles round, bools give 0 or 1, a value
+    // without a number 0.
+    return value->toInt();
 }
 
 void SysExEncode::beginMessage(const QByteArray &header, const QByteArray &headerLine)
@@ -330,8 +365,9 @@ void SysExEncode::slotSysExEncodePreset(QVariantMap preset)
     checkSum = 0;
     crc_init();
     encode(0);
+    findPresetValues(preset);
     for (int i = 0; i < presetKeys.size(); ++i) {
-        const int value = transmittedValue(preset.value(presetKeys.at(i)));
+        const int value = transmittedValue(presetValues.at(i));
         if (presetKeyWidths.at(i) == 2)
             encodeInt(value);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -72,9 +73,12 @@ public:
     // (2 for the twelve gain fields, 1 for the others).
     const QStringList presetKeys;
     const QVector<int> presetKeyWidths;
+    // Positions in presetKeys in the preset map's key order, so that one walk through the
+    // map finds every transmitted value.
+    const QVector<int> presetKeysInMapOrder;
 
     // The number the controller takes in place of each text value.
-    const QMap<QString, unsigned char> valueCodes;
+    const QHash<QString, unsigned char> valueCodes;
 
     // Encoder state; sysexBuffer holds the last message built until the next one starts.
     QByteArray sysexBuffer;
@@ -93,10 +97,14 @@ signals:
     void signalEncodedGlobal(QString type, QByteArray bytes, QString port);
 
 private:
-    int transmittedValue(const QVariant &value) const;
     QByteArray rawHeader(unsigned char product) const;
     // Start byte, raw header and header line; the chunk is closed afterwards.
     void beginMessage(const QByteArray &header, const QByteArray &headerLine);
     // The sum byte, the fill bytes of the last chunk and the end byte.
     void finishMessage();
+    void findPresetValues(const QVariantMap &preset);
+    int transmittedValue(const QVariant *value) const;
+
+    // For each transmitted key, its value in the preset being encoded, or null when missing.
+    QVector<const QVariant *> presetValues;
 };

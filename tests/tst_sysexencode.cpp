@@ -1,5 +1,7 @@
+#include "presetInterface.h"
 #include "sysexEncode.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -242,6 +244,69 @@ private slots:
                                     "Keyboard_Pitch_Bend_Gain", "Keyboard_Poly_Aftertouch_Gain",
                                     "Keyboard_Velocity_Gain", "CV_In_CV_1_Gain", "CV_In_CV_2_Gain",
                                     "CV_Out_CV_1_Gain", "CV_Out_CV_2_Gain", "CV_Out_CV_3_Gain"}));
+    }
+
+    void sendsFactoryKeysExceptThoseTheEditorKeeps()
+    {
+        SysExEncode encoder;
+        const QVariantMap factory = PresetInterface::factoryDefaults();
+        QSet<QString> kept(factory.keyBegin(), factory.keyEnd());
+        for (const QString &key : encoder.presetKeys)
+            QVERIFY2(kept.remove(key), qPrintable(key + " is not a factory key"));
+
+        QSet<QString> expected = {"Preset_Name", "Keyboard", "Keyboard_Global_Pitch_Bend_Range",
+                                  "Controller_Bend_Pad_00_Mode_Pressure_Note"};
+        for (const char *field : {"Control_Number", "Source", "Gain", "Offset", "Min", "Max",
+                                  "Curve", "MIDI_Output_Device"})
+            expected << QString("Keyboard_CC_03_") + field;
+        for (int n = 0; n < 25; ++n)
+            expected << QString("Controller_Key_%1_Mode_Pressure_Note").arg(n);
+        QCOMPARE(kept, expected);
+    }
+
+    void encodesTheFactoryPreset_data()
+    {
+        QTest::addColumn<int>("bodyIndex");
+        QTest::addColumn<int>("value");
+        QTest::newRow("program change off") << 4 << 0xFF;
+        QTest::newRow("global gain") << 8 << 100;
+        QTest::newRow("velocity gain, high") << 82 << 0;
+        QTest::newRow("velocity gain, low") << 83 << 100;
+        QTest::newRow("first key's note") << 91 << 60;
+        QTest::newRow("last key's note") << 89 + 13 * 24 + 2 << 84;
+        QTest::newRow("last key's tilt controller") << 89 + 13 * 24 + 4 << 109;
+        QTest::newRow("bend pad note") << 416 << 127;
+        QTest::newRow("CV input 1 output device USB 3") << 430 << 2;
+        QTest::newRow("CV input 1 controller") << 431 << 126;
+        QTest::newRow("CV output 1 device All") << 448 << 6;
+        QTest::newRow("CV output 1 type Note CV Out") << 449 << 128;
+        // The defaults' values, low bytes summed by hand: 27153 mod 256.
+        QTest::newRow("sum") << kSumByte << 0x11;
+    }
+
+    void encodesTheFactoryPreset()
+    {
+        QFETCH(int, bodyIndex);
+        QFETCH(int, value);
+        SysExEncode encoder;
+        const QByteArray message = encodePreset(encoder, PresetInterface::factoryDefaults());
+        QCOMPARE(message.size(), SysExEncode::presetMessageSize);
+        QCOMPARE(message.left(20).toHex(' '),
+                 QByteArray("f0 00 01 5f 7a 1a 00 01 00 02 22 20 2e 46 00 10 21 01 56 00"));
+        QCOMPARE(message.right(1), QByteArray("\xF7"));
+        QCOMPARE(bodyByte(message, bodyIndex), value);
+    }
+
+    // Numbers read back from the preset file are not ints; the message must not change.
+    void encodesAPresetReadFromItsFileAlike()
+    {
+        const QVariantMap factory = PresetInterface::factoryDefaults();
+        const QByteArray text = PresetInterface::documentText({{"Preset", factory}});
+        const QVariantMap read =
+            QJsonDocument::fromJson(text).toVariant().toMap().value("Preset").toMap();
+        QVERIFY(read.value("Keyboard_Global_Program_Change_A").userType() != QMetaType::Int);
+        SysExEncode encoder;
+        QCOMPARE(encodePreset(encoder, read), encodePreset(encoder, factory));
     }
 
     void encodesPresets_data()
