@@ -1,0 +1,63 @@
+#include "commands.h"
+
+#include "sysexEncode.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace {
+
+const QString kPresetEntry = QStringLiteral("Preset");
+
+// The preset of a preset file, converted as the editor converts it when it reads the file.
+bool readPreset(const QString &path, QVariantMap &preset)
+{
+    QByteArray text;
+    if (!readInput(path, text))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        fail(QStringLiteral("%1 is not valid JSON: %2 at offset %3")
+                 .arg(path, error.errorString())
+                 .arg(error.offset));
+        return false;
+    }
+    if (!document.isObject()) {
+        fail(QStringLiteral("%1: the top level is not a JSON object").arg(path));
+        return false;
+    }
+    if (!document.object().contains(kPresetEntry)) {
+        fail(QStringLiteral("%1 has no \"Preset\" member").arg(path));
+        return false;
+    }
+    if (!document.object().value(kPresetEntry).isObject()) {
+        fail(QStringLiteral("%1: the \"Preset\" member is not an object").arg(path));
+        return false;
+    }
+    preset = document.toVariant().toMap().value(kPresetEntry).toMap();
+    return true;
+}
+
+} // namespace
+
+// The preset message the editor sends for a preset file.
+int runEncode(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(outputOption(QStringLiteral("OUT.syx")));
+    if (!parseArguments(parser, QStringLiteral("encode"), arguments, 1))
+        return kUsageError;
+    QVariantMap preset;
+    if (!readPreset(parser.positionalArguments().first(), preset))
+        return kFailed;
+
+    SysExEncode encoder;
+    QByteArray message;
+    QObject::connect(&encoder, &SysExEncode::signalEncodedPreset, [&message](unsigned char *data, int size) {
+        message = QByteArray(reinterpret_cast<const char *>(data), size);
+    });
+    encoder.slotSysExEncodePreset(preset);
+    return writeOutput(parser, message, Content::Binary) ? 0 : kFailed;
+}
