@@ -249,7 +249,10 @@ void PresetInterface::slotWriteJson()
         qDebug() << "JSON not found on write";
         return;
     }
-    file.write(documentText(jsonMap));
+    const QByteArray text = documentText(jsonMap);
+    // A short write (a full disk) reports no error of its own, but must not replace the file.
+    if (file.write(text) != text.size())
+        file.cancelWriting();
     if (!file.commit())
         qDebug() << "Could not write" << jsonPath << file.errorString();
 }

@@ -1,0 +1,132 @@
+#include "fileFaults.h"
+#include "presetInterface.h"
+#include "testFiles.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace {
+
+struct Run
+{
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the companion with no display and no platform chosen for it. The runtime folder of a
+// user session is given, since Qt notes its absence on standard error.
+Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    QTemporaryDir runtimeFolder;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NPLANK_SYX), arguments);
+    const bool started = process.waitForStarted();
+    delete limitWhileStarting;
+    if (!started || !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, process.readAllStandardError()};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The preset file the store itself writes from the factory defaults.
+QByteArray storesFactoryFile()
+{
+    PresetFolder folder;
+    PresetInterface store;
+    store.slotWriteDefaultJson();
+    return readFile(folder.path());
+}
+
+} // namespace
+
+class TestNplankSyx : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsWritesTheStoresFactoryFile()
+    {
+        const QByteArray expected = storesFactoryFile();
+        QVERIFY(expected.contains("\"Preset_Name\": \"Default Preset\""));
+
+        const Run toStdout = runCompanion({QStringLiteral("defaults")});
+        QCOMPARE(toStdout.err, QByteArray());
+        QCOMPARE(toStdout.exitCode, 0);
+        QCOMPARE(toStdout.out, expected);
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.json"));
+        writeFile(out, "former");
+        const Run toFile = runCompanion({QStringLiteral("defaults"), QStringLiteral("-o"), out});
+        QCOMPARE(toFile.err, QByteArray());
+        QCOMPARE(toFile.exitCode, 0);
+        QCOMPARE(toFile.out, QByteArray());
+        QCOMPARE(readFile(out), expected);
+    }
+
+    void refusesWhatItCannotDo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("no command") << QStringList() << 2 << "usage: nplank-syx COMMAND [ARGUMENTS]";
+        QTest::newRow("unknown command") << QStringList{"default"} << 2 << "nplank-syx: unknown command 'default'";
+        QTest::newRow("unknown option") << QStringList{"defaults", "-x"} << 2 << "nplank-syx: defaults: Unknown option 'x'.";
+        QTest::newRow("no output name") << QStringList{"defaults", "-o"} << 2 << "nplank-syx: defaults: Missing value after '-o'.";
+        QTest::newRow("stray argument") << QStringList{"defaults", "more"} << 2
+                                        << "nplank-syx: defaults: expected 0 argument(s), got 1";
+    }
+    void refusesWhatItCannotDo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+        const Run run = runCompanion(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err).section(QLatin1Char('\n'), 0, 0), firstLine);
+    }
+
+    void unwritableOutputFailsWithOneLineAndNoFile()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("missing/out.json"));
+        const Run run = runCompanion({QStringLiteral("defaults"), QStringLiteral("-o"), out});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.startsWith("nplank-syx: cannot write " + out.toUtf8() + ": "));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(run.err.endsWith('\n'));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // A full disk (a file size cap) part way through leaves the former file as it was.
+    void failedWriteLeavesTheFormerFile()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.json"));
+        writeFile(out, "former");
+
+        const Run run = runCompanion({QStringLiteral("defaults"), QStringLiteral("-o"), out}, new FileSizeLimit(1000));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, "nplank-syx: cannot write " + out.toUtf8() + ": incomplete write\n");
+        QCOMPARE(readFile(out), QByteArray("former"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.json"});
+    }
+
+    // The build writes the shipped file; the editor may since have saved edits into it, but
+    // never drops a key.
+    void applicationFolderShipsTheFactoryPreset()
+    {
+        const QByteArray text = readFile(QStringLiteral(NPLANK_PRESET_FILE));
+        const QVariantMap preset = QJsonDocument::fromJson(text).toVariant().toMap().value(QStringLiteral("Preset")).toMap();
+        QCOMPARE(preset.keys(), PresetInterface::factoryDefaults().keys());
+    }
+};
+
+QTEST_MAIN(TestNplankSyx)
+#include "tst_nplanksyx.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "resourceFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A temporary resource folder, with its Resources/presets folder unless asked not to, that the
+// editor's classes use for as long as it lives.
+class PresetFolder
+{
+public:
+    explicit PresetFolder(bool withPresetsFolder = true)
+    {
+        ResourceFolder::setOverride(dir.path());
+        if (withPresetsFolder)
+            QDir(dir.path()).mkpath(QStringLiteral("Resources/presets"));
+    }
+    ~PresetFolder() { ResourceFolder::setOverride(QString()); }
+    PresetFolder(const PresetFolder &) = delete;
+    PresetFolder &operator=(const PresetFolder &) = delete;
+
+    QString path(const QString &name = QStringLiteral("nplank.json")) const
+    {
+        return dir.path() + QStringLiteral("/Resources/presets/") + name;
+    }
+    QStringList files() const
+    {
+        return QDir(dir.path() + QStringLiteral("/Resources/presets")).entryList(QDir::Files);
+    }
+
+    QTemporaryDir dir;
+};
+
+// The whole content of a file; empty when it cannot be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}

@@ -1,0 +1,14 @@
+#include "commands.h"
+
+#include "presetInterface.h"
+
+// The preset file the store writes from the factory defaults into an empty document.
+int runDefaults(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOption(outputOption(QStringLiteral("OUT.json")));
+    if (!parseArguments(parser, QStringLiteral("defaults"), arguments, 0))
+        return kUsageError;
+    const QVariantMap document{{QStringLiteral("Preset"), PresetInterface::factoryDefaults()}};
+    return writeOutput(parser, PresetInterface::documentText(document), Content::Text) ? 0 : kFailed;
+}
