@@ -1,37 +1,11 @@
+#include "companion.h"
 #include "fileFaults.h"
 #include "presetInterface.h"
 #include "testFiles.h"
 
 #include <QJsonDocument>
-#include <QProcess>
 
 namespace {
-
-struct Run
-{
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the companion with no display and no platform chosen for it. The runtime folder of a
-// user session is given, since Qt notes its absence on standard error.
-Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QLatin1String(name));
-    QTemporaryDir runtimeFolder;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(NPLANK_SYX), arguments);
-    const bool started = process.waitForStarted();
-    delete limitWhileStarting;
-    if (!started || !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, process.readAllStandardError()};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 // The preset file the store itself writes from the factory defaults.
 QByteArray storesFactoryFile()
@@ -80,6 +54,12 @@ private slots:
         QTest::newRow("no output name") << QStringList{"defaults", "-o"} << 2 << "nplank-syx: defaults: Missing value after '-o'.";
         QTest::newRow("stray argument") << QStringList{"defaults", "more"} << 2
                                         << "nplank-syx: defaults: expected 0 argument(s), got 1";
+        QTest::newRow("encode without a file") << QStringList{"encode"} << 2
+                                               << "nplank-syx: encode: expected 1 argument(s), got 0";
+        QTest::newRow("inspect with two files") << QStringList{"inspect", "a.syx", "b.syx"} << 2
+                                                << "nplank-syx: inspect: expected 1 argument(s), got 2";
+        QTest::newRow("inspect has no output") << QStringList{"inspect", "a.syx", "-o", "b"} << 2
+                                               << "nplank-syx: inspect: Unknown option 'o'.";
     }
     void refusesWhatItCannotDo()
     {

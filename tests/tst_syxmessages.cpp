@@ -1,51 +1,13 @@
 // nplank-syx encode and inspect, run as the user runs them.
+#include "companion.h"
+#include "fileFaults.h"
 #include "presetInterface.h"
-#include "resourceFolder.h"
 #include "sysexEncode.h"
+#include "testFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QtTest>
 
 namespace {
-
-struct Run
-{
-    bool exitedNormally = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runSyx(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(NPLANK_SYX), arguments);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitedNormally = process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray presetFile(const QVariantMap &preset)
 {
@@ -53,9 +15,8 @@ QByteArray presetFile(const QVariantMap &preset)
 }
 
 // The message the editor sends for the preset file it finds among its resources.
-QByteArray editorMessage(const QString &resourceFolder)
+QByteArray editorMessage()
 {
-    ResourceFolder::setOverride(resourceFolder);
     PresetInterface store;
     SysExEncode encoder;
     QObject::connect(&store, &PresetInterface::signalSendEncodedJson, &encoder,
@@ -67,19 +28,14 @@ QByteArray editorMessage(const QString &resourceFolder)
     store.slotSetJsonPath();
     store.slotReadJson();
     store.slotSendPreset();
-    ResourceFolder::setOverride(QString());
     return sent;
 }
 
 QByteArray factoryMessage()
 {
     SysExEncode encoder;
-    QByteArray message;
-    QObject::connect(&encoder, &SysExEncode::signalEncodedPreset, [&message](unsigned char *data, int size) {
-        message = QByteArray(reinterpret_cast<const char *>(data), size);
-    });
     encoder.slotSysExEncodePreset(PresetInterface::factoryDefaults());
-    return message;
+    return encoder.sysexBuffer;
 }
 
 using BytePatch = QList<QPair<int, int>>; // wire position, byte
@@ -100,8 +56,7 @@ class TestSyxMessages : public QObject
     // names the problem, and wrote nothing to standard output.
     static void verifyRefused(const Run &run, const QString &problem)
     {
-        QVERIFY2(run.exitedNormally, "nplank-syx crashed or hung");
-        QVERIFY(run.exitCode != 0);
+        QCOMPARE(run.exitCode, 1); // -1 when it crashed or hung
         QVERIFY(run.out.isEmpty());
         const QString err = QString::fromUtf8(run.err);
         QVERIFY2(err.startsWith("nplank-syx: ") && err.endsWith('\n') && err.count('\n') == 1,
@@ -114,6 +69,24 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
+        // Passable for the unprivileged user that meets file permissions in place of root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    }
+
+    void helpDescribesEachCommand()
+    {
+        const Run run = runCompanion({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QStringList lines = QString::fromUtf8(run.out).split('\n');
+        for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [-o OUT.syx]",
+                                       "inspect MESSAGE.syx"}) {
+            const int at = lines.indexOf(QString("  nplank-syx ") + command);
+            QVERIFY2(at >= 0, command);
+            QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,
+                     qPrintable(QString(command) + " has no description"));
+        }
     }
 
     void encodesAsTheEditorSendsAndInspectsBack_data()
@@ -159,30 +132,27 @@ private slots:
         QVariantMap preset = PresetInterface::factoryDefaults();
         for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit)
             preset.insert(edit.key(), edit.value());
-        QTemporaryDir resources;
-        QVERIFY(QDir(resources.path()).mkpath("Resources/presets"));
-        const QString presetPath = resources.filePath("Resources/presets/nplank.json");
-        QVERIFY(writeFile(presetPath, presetFile(preset)));
+        PresetFolder resources;
+        const QString presetPath = resources.path();
+        writeFile(presetPath, presetFile(preset));
 
         const QString messagePath = path("preset.syx");
         QFile::remove(messagePath);
         QStringList arguments = {"encode", presetPath};
         if (!toStandardOutput)
             arguments << "-o" << messagePath;
-        const Run encoded = runSyx(arguments);
-        QVERIFY(encoded.exitedNormally);
+        const Run encoded = runCompanion(arguments);
         QCOMPARE(encoded.exitCode, 0);
         QCOMPARE(encoded.err, QByteArray());
         if (toStandardOutput)
-            QVERIFY(writeFile(messagePath, encoded.out));
+            writeFile(messagePath, encoded.out);
         else
             QCOMPARE(encoded.out, QByteArray());
         const QByteArray message = readFile(messagePath);
         QCOMPARE(message.size(), SysExEncode::presetMessageSize);
-        QCOMPARE(message.toHex(' '), editorMessage(resources.path()).toHex(' '));
+        QCOMPARE(message.toHex(' '), editorMessage().toHex(' '));
 
-        const Run inspected = runSyx({"inspect", messagePath});
-        QVERIFY(inspected.exitedNormally);
+        const Run inspected = runCompanion({"inspect", messagePath});
         QCOMPARE(inspected.exitCode, 0);
         QCOMPARE(inspected.err, QByteArray());
         const QStringList lines = QString::fromUtf8(inspected.out).split('\n', Qt::SkipEmptyParts);
@@ -210,16 +180,16 @@ private slots:
         QTest::newRow("data byte with its high bit") << whole << BytePatch({{100, 0x85}})
                                                      << "byte 100 is 85";
         QTest::newRow("globals product") << whole << BytePatch({{5, 0x19}})
-                                         << "header bytes 00 01 5F 7A 19 00 01, expected 00 01 5F 7A 1A 00 01";
+                                         << "not an N-Plank preset message: header bytes 00 01 5F 7A 19 00 01, expected 00 01 5F 7A 1A 00 01";
         QTest::newRow("header line CRC") << whole << BytePatch({{13, 0x47}})
                                          << "header line CRC mismatch: the message carries AE47, its data gives AE46";
         QTest::newRow("header line data") << whole << BytePatch({{10, 0x23}})
                                           << "header line CRC mismatch";
         QTest::newRow("another header line with its own CRC")
             << whole << BytePatch({{10, 0x50}, {11, 0x00}, {12, 0x64}, {13, 0x1F}})
-            << "header line 00 02 50 00, expected 00 02 22 20";
+            << "not a preset message: header line 00 02 50 00, expected 00 02 22 20";
         QTest::newRow("body marker") << whole << BytePatch({{16, 0x22}})
-                                     << "body marker and length A2 01 D6, expected A1 01 D6";
+                                     << "unexpected body marker and length A2 01 D6, expected A1 01 D6";
         QTest::newRow("value changed, sum not") << whole << BytePatch({{25, 0x65}})
                                                 << "sum byte mismatch: the message carries 11, its values add up to 12";
         QTest::newRow("high bit of a value lost") << whole << BytePatch({{23, 0x05}})
@@ -240,8 +210,8 @@ private slots:
         for (const auto &change : patch)
             message[change.first] = char(change.second);
         const QString messagePath = path("damaged.syx");
-        QVERIFY(writeFile(messagePath, message));
-        verifyRefused(runSyx({"inspect", messagePath}), messagePath + ": " + problem);
+        writeFile(messagePath, message);
+        verifyRefused(runCompanion({"inspect", messagePath}), messagePath + ": " + problem);
     }
 
     void refusesBadFiles_data()
@@ -249,22 +219,27 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("input"); // a name in the test's folder
         QTest::addColumn<QByteArray>("content"); // written to input unless null
+        QTest::addColumn<bool>("readable");
         QTest::addColumn<QString>("problem");
         const QByteArray none;
-        QTest::newRow("encode, no file") << "encode" << "missing.json" << none << "cannot read";
-        QTest::newRow("encode, a folder") << "encode" << "folder" << none << "it is a folder";
-        QTest::newRow("encode, invalid JSON") << "encode" << "bad.json" << QByteArray("{\"Preset\": {")
-                                              << "is not valid JSON";
-        QTest::newRow("encode, empty file") << "encode" << "empty.json" << QByteArray("")
-                                            << "is not valid JSON";
+        QTest::newRow("encode, no file") << "encode" << "missing.json" << none << true << "cannot read";
+        QTest::newRow("encode, a folder") << "encode" << "folder" << none << true << "it is a folder";
+        QTest::newRow("encode, no permission")
+            << "encode" << "locked.json" << presetFile({}) << false << "cannot read";
+        QTest::newRow("encode, invalid JSON")
+            << "encode" << "bad.json" << QByteArray("{\"Preset\": {") << true << "is not valid JSON";
+        QTest::newRow("encode, empty file")
+            << "encode" << "empty.json" << QByteArray("") << true << "is not valid JSON";
         QTest::newRow("encode, an array") << "encode" << "array.json" << QByteArray("[{\"Preset\": {}}]")
-                                          << "the top level is not a JSON object";
+                                          << true << "the top level is not a JSON object";
         QTest::newRow("encode, no Preset") << "encode" << "nopreset.json" << QByteArray("{\"preset\": {}}")
-                                           << "has no \"Preset\" member";
-        QTest::newRow("encode, Preset not an object")
-            << "encode" << "number.json" << QByteArray("{\"Preset\": 3}") << "\"Preset\" member is not an object";
-        QTest::newRow("inspect, no file") << "inspect" << "missing.syx" << none << "cannot read";
-        QTest::newRow("inspect, a folder") << "inspect" << "folder" << none << "it is a folder";
+                                           << true << "has no \"Preset\" member";
+        QTest::newRow("encode, Preset not an object") << "encode" << "number.json" << QByteArray("{\"Preset\": 3}")
+                                                      << true << "\"Preset\" member is not an object";
+        QTest::newRow("inspect, no file") << "inspect" << "missing.syx" << none << true << "cannot read";
+        QTest::newRow("inspect, a folder") << "inspect" << "folder" << none << true << "it is a folder";
+        QTest::newRow("inspect, no permission")
+            << "inspect" << "locked.syx" << factoryMessage() << false << "cannot read";
     }
 
     void refusesBadFiles()
@@ -272,16 +247,29 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, input);
         QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
         QFETCH(QString, problem);
         QVERIFY(QDir(m_dir.path()).mkpath("folder"));
         if (!content.isNull())
-            QVERIFY(writeFile(path(input), content));
+            writeFile(path(input), content);
+        if (!readable)
+            QVERIFY(QFile::setPermissions(path(input), QFileDevice::WriteOwner));
         QStringList arguments = {command, path(input)};
         const QString output = path("out.bin");
-        QVERIFY(writeFile(output, "kept"));
+        writeFile(output, "kept");
         if (command == "encode")
             arguments << "-o" << output;
-        verifyRefused(runSyx(arguments), problem);
+
+        Run run;
+        if (readable) {
+            run = runCompanion(arguments);
+        } else {
+            UnprivilegedScope unprivileged; // root reads any file
+            if (!unprivileged.isUnprivileged())
+                QSKIP("cannot leave root to meet a file permission");
+            run = runCompanion(arguments);
+        }
+        verifyRefused(run, problem);
         QCOMPARE(readFile(output), QByteArray("kept"));
     }
 
@@ -297,8 +285,8 @@ private slots:
         QFETCH(QString, output);
         QVERIFY(QDir(m_dir.path()).mkpath("folder"));
         const QString input = path("factory.json");
-        QVERIFY(writeFile(input, presetFile(PresetInterface::factoryDefaults())));
-        verifyRefused(runSyx({"encode", input, "-o", path(output)}), "cannot write " + path(output));
+        writeFile(input, presetFile(PresetInterface::factoryDefaults()));
+        verifyRefused(runCompanion({"encode", input, "-o", path(output)}), "cannot write " + path(output));
         QVERIFY(QFileInfo(path(output)).isDir() || !QFileInfo::exists(path(output)));
         QVERIFY(!QFileInfo::exists(path("no")));
     }

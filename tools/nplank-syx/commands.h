@@ -10,6 +10,8 @@ constexpr int kUsageError = 2;
 
 // The commands: each takes the arguments after its name and returns the exit code.
 int runDefaults(const QStringList &arguments);
+int runEncode(const QStringList &arguments);
+int runInspect(const QStringList &arguments);
 
 // Helpers the commands share.
 
@@ -23,6 +25,9 @@ bool parseArguments(QCommandLineParser &parser, const QString &command, const QS
 
 // The -o option: where a command writes its result instead of standard output.
 QCommandLineOption outputOption(const QString &valueName);
+
+// Reads the whole file at `path`. On failure prints one line and returns false.
+bool readInput(const QString &path, QByteArray &bytes);
 
 enum class Content { Text, Binary };
 

@@ -54,10 +54,6 @@ int runEncode(const QStringList &arguments)
         return kFailed;
 
     SysExEncode encoder;
-    QByteArray message;
-    QObject::connect(&encoder, &SysExEncode::signalEncodedPreset, [&message](unsigned char *data, int size) {
-        message = QByteArray(reinterpret_cast<const char *>(data), size);
-    });
     encoder.slotSysExEncodePreset(preset);
-    return writeOutput(parser, message, Content::Binary) ? 0 : kFailed;
+    return writeOutput(parser, encoder.sysexBuffer, Content::Binary) ? 0 : kFailed;
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "fileFaults.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+// Runs of the command-line companion nplank-syx; a test that includes this defines NPLANK_SYX
+// as the program's path.
+
+struct Run
+{
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the companion with no display and no platform chosen for it. The runtime folder of a
+// user session is given, since Qt notes its absence on standard error.
+inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    QTemporaryDir runtimeFolder;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NPLANK_SYX), arguments);
+    const bool started = process.waitForStarted();
+    delete limitWhileStarting;
+    if (!started || !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, {}, process.readAllStandardError()};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
