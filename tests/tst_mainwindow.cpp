@@ -1,7 +1,12 @@
 #include "mainwindow.h"
 #include "temporaryhome.h"
+#include "ui_aboutDialogForm.h"
+#include "ui_fwProgressDialogForm.h"
+#include "ui_fwUpdateCompleteDialogForm.h"
+#include "ui_fwoodDialogForm.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
@@ -24,6 +29,10 @@ private slots:
     void overlappingWidgetsStackAsDrawn();
     void sliderHandleSitsAtItsEnd_data();
     void sliderHandleSitsAtItsEnd();
+    void dialogHostsWaitHiddenAtTheirPlaces_data();
+    void dialogHostsWaitHiddenAtTheirPlaces();
+    void overlayCoversTheWholeWindow();
+    void dialogsAreReadyToOpen();
 
 private:
     TemporaryHome *home = nullptr;
@@ -65,7 +74,8 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 }
 
 // Each widget gets a tip text of its own, so that one without the filter would show its tip
-// even while an ancestor swallows them.
+// even while an ancestor swallows them. (An item view's viewport shows its items' tips, never
+// its own, so it only counts while tips are off.)
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
     window->show();
@@ -79,8 +89,10 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             widget->setToolTip(tip);
             QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
             QApplication::sendEvent(widget, &hover);
+            const auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
+            const bool showsOwnTip = !(view && view->viewport() == widget);
             const QString name = widget->objectName() + " of " + widget->parent()->objectName();
-            QVERIFY2((QToolTip::text() == tip) == show, qPrintable(name));
+            QVERIFY2((QToolTip::text() == tip) == (show && showsOwnTip), qPrintable(name));
         }
     }
 }
@@ -161,6 +173,58 @@ void TestMainWindow::sliderHandleSitsAtItsEnd()
     QCOMPARE(handleColumns.size(), 7);
     const int expectedFirst = atRightEnd ? picture.width() - 7 : 0;
     QCOMPARE(handleColumns.first(), expectedFirst);
+}
+
+void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("about") << "aboutDialogForm" << QRect(50, 211, 240, 140);
+    QTest::newRow("out of date: 241 wide") << "fwoodDialogForm" << QRect(50, 213, 241, 137);
+    QTest::newRow("update complete: its frame") << "fwUpdateCompleteDialogForm" << QRect(76, 233, 188, 97);
+    QTest::newRow("progress: its frame") << "fwProgressDialogForm" << QRect(51, 242, 238, 78);
+    QTest::newRow("settings") << "settingsDialogForm" << QRect(15, 41, 310, 480);
+}
+
+void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
+{
+    QFETCH(QString, host);
+    QFETCH(QRect, geometry);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *widget = window->findChild<QWidget *>(host);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), window);
+    QCOMPARE(widget->geometry(), geometry);
+    QVERIFY(!widget->isVisible());
+}
+
+void TestMainWindow::overlayCoversTheWholeWindow()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->overlay->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
+    QVERIFY(!window->overlay->isVisible());
+
+    // Shown, it darkens what lies beneath.
+    const QColor before = window->grab().toImage().pixelColor(5, 5);
+    window->overlay->show();
+    window->overlay->raise();
+    const QColor after = window->grab().toImage().pixelColor(5, 5);
+    QVERIFY2(after.lightness() < before.lightness() / 3, qPrintable(after.name()));
+}
+
+void TestMainWindow::dialogsAreReadyToOpen()
+{
+    QCOMPARE(window->aboutUi->expected->text(), QString("1.0.0"));
+    QCOMPARE(window->fwoodUi->expected->text(), QString("1.0.0"));
+    QVERIFY(window->aboutUi->ok->isDefault());
+    QCOMPARE(window->aboutUi->ok->text(), QString("OK"));
+    QVERIFY(window->fwoodUi->update->isDefault());
+    QVERIFY(window->fwUpdateCompleteUi->ok->isDefault());
+    // No range: the bar runs as a busy indicator.
+    QCOMPARE(window->fwProgressUi->progressBar->minimum(), 0);
+    QCOMPARE(window->fwProgressUi->progressBar->maximum(), 0);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -30,7 +30,7 @@ private slots:
     void comboBoxItems();
 
 private:
-    static int widest(const QFont &font, const QString &text);
+    static int widest(QWidget *widget, const QString &text);
     TemporaryHome *home = nullptr;
     MainWindow *window = nullptr;
 };
@@ -50,8 +50,11 @@ void TestTextFit::cleanupTestCase()
 }
 
 // Rich texts are measured by their visible lines.
-int TestTextFit::widest(const QFont &font, const QString &text)
+int TestTextFit::widest(QWidget *widget, const QString &text)
 {
+    // Hidden dialog widgets take their style sheet font only when polished.
+    widget->ensurePolished();
+    const QFont font = widget->font();
     const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
     const QFontMetrics metrics(font);
     int width = 0;
@@ -73,10 +76,10 @@ void TestTextFit::labelsAndButtons()
     for (QLabel *label : window->findChildren<QLabel *>()) {
         if (label->text().isEmpty())
             continue;
-        QVERIFY2(widest(label->font(), label->text()) <= label->contentsRect().width(), qPrintable(label->text()));
+        QVERIFY2(widest(label, label->text()) <= label->contentsRect().width(), qPrintable(label->text()));
     }
     for (QPushButton *button : window->findChildren<QPushButton *>())
-        QVERIFY2(widest(button->font(), button->text()) <= button->contentsRect().width(), qPrintable(button->text()));
+        QVERIFY2(widest(button, button->text()) <= button->contentsRect().width(), qPrintable(button->text()));
 }
 
 // QLineEdit keeps 2 pixels of margin on either side of its text.
@@ -87,7 +90,7 @@ void TestTextFit::numberFields()
     for (QSpinBox *field : fields) {
         const int room = field->findChild<QLineEdit *>()->contentsRect().width() - 4;
         for (const QString &text : {field->specialValueText(), QString::number(field->maximum())})
-            QVERIFY2(widest(field->font(), text) <= room, qPrintable(field->objectName() + ": " + text));
+            QVERIFY2(widest(field, text) <= room, qPrintable(field->objectName() + ": " + text));
     }
 }
 
@@ -98,7 +101,7 @@ void TestTextFit::comboBoxItems()
         option.initFrom(combo);
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         for (int i = 0; i < combo->count(); ++i)
-            QVERIFY2(widest(combo->font(), combo->itemText(i)) <= field.width(), qPrintable(combo->itemText(i)));
+            QVERIFY2(widest(combo, combo->itemText(i)) <= field.width(), qPrintable(combo->itemText(i)));
     }
 }
 

@@ -2,21 +2,40 @@
 # Takes a picture of the editor window under a virtual X display (Xvfb), for looking at the
 # panel without a desktop:
 #
-#     tools/screenshot.sh [picture.png]        (default: build/screenshot.png)
+#     tools/screenshot.sh [--dialog about|fwood|progress|complete|settings] [picture.png]
 #
-# Builds first when the editor is missing.
+# The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog).
+# With --dialog, the window is shown by tools/showdialog with that dialog open over it.
+# Builds first when a program is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build/screenshot.png}")
-editor=build/NPlankEditor/bin/nplank-editor
-[ -x "$editor" ] || tools/build.sh
 
-xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
+dialog=""
+if [ "${1:-}" = "--dialog" ]; then
+    dialog=${2:?"--dialog needs a name"}
+    shift 2
+fi
+if [ -n "$dialog" ]; then
+    program=(build/tools/showdialog "$dialog")
+    out=$(realpath -m "${1:-build/screenshot-$dialog.png}")
+else
+    program=(build/NPlankEditor/bin/nplank-editor)
+    out=$(realpath -m "${1:-build/screenshot.png}")
+fi
+[ -x "${program[0]}" ] || tools/build.sh
+
+# The editor keeps its user settings under the home folder: give it a scratch one.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
     set -euo pipefail
-    "$1" & pid=$!
+    out=$1
+    shift
+    "$@" & pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor$" | head -n 1)
     sleep 1
-    import -window "$window" "$2"
-' screenshot "$editor" "$out"
+    import -window "$window" "$out"
+' screenshot "$out" "${program[@]}"
 echo "$out"
