@@ -1,0 +1,13 @@
+#pragma once
+
+// The interface font. Every style sheet names the family "Futura PT", which the editor loads
+// from its resources when that file ships; without it the free League Spartan takes its place.
+namespace InterfaceFont {
+
+// Call before the QApplication is constructed.
+void prepare();
+
+// Loads "Resources/FuturaPT-Book.otf" from the resource folder, when it is there.
+void loadShipped();
+
+}
