@@ -1,0 +1,299 @@
+#include "midimanager.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int kPollIntervalMs = 100;
+
+// USB MIDI devices whose ports are listed under the device's own name (see the class comment).
+const char *const kDevicesListedByClientName[] = {"N-Plank"};
+
+struct SendFailureText
+{
+    const char *what;
+    const char *notFound;
+};
+// Indexed by MidiManager::SendKind.
+const SendFailureText kSendFailureTexts[] = {
+    {"sysex", "-- not found in output array lookup."},
+    {"CC", "-- not found in output array lookup."},
+    {"Note On", "-- not found in output array lookup."},
+    {"Note Off", "-- not found output array lookup."},
+    {"Program Change", "-- not found output array lookup."},
+};
+
+QString fromJuce(const juce::String &text)
+{
+    return QString::fromUtf8(text.toRawUTF8());
+}
+
+juce::String toJuce(const QString &text)
+{
+    return juce::String::fromUTF8(text.toUtf8().constData());
+}
+
+}
+
+MidiManager::MidiManager(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName("MidiManager");
+    qRegisterMetaType<MidiMessage>("MidiMessage");
+    connect(&pollTimer, &QTimer::timeout, this, &MidiManager::slot_PollDevices);
+    pollTimer.start(kPollIntervalMs);
+}
+
+MidiManager::~MidiManager()
+{
+    pollTimer.stop();
+    openOutputs.clear();
+    openInputs.clear();
+    retiredInput.reset();
+}
+
+QString MidiManager::listedName(const QString &portName, const QString &clientName)
+{
+    for (const char *device : kDevicesListedByClientName)
+        if (clientName == QLatin1String(device)
+            && (portName == clientName || portName.startsWith(clientName + QLatin1Char(' '))))
+            return clientName;
+    return portName;
+}
+
+MidiManager::Listing MidiManager::list(const juce::Array<juce::MidiDeviceInfo> &devices)
+{
+    Listing listing;
+    for (const juce::MidiDeviceInfo &device : devices) {
+        listing.names << listedName(fromJuce(device.name), clientWatch.clientName(fromJuce(device.identifier)));
+        listing.identifiers.add(device.identifier);
+    }
+    return listing;
+}
+
+// The names of the open ports that the test picks out, given each port's name and identifier.
+template <typename Port, typename Test>
+QStringList MidiManager::namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked)
+{
+    QStringList names;
+    for (auto entry = indexByName.constBegin(); entry != indexByName.constEnd(); ++entry)
+        if (picked(entry.key(), open[entry.value()]->getIdentifier()))
+            names << entry.key();
+    return names;
+}
+
+void MidiManager::dropDepartedPorts()
+{
+    clientWatch.takeDepartures();
+    const auto departed = [this](const QString &, const juce::String &identifier) {
+        return clientWatch.departed(fromJuce(identifier));
+    };
+    dropInputs(namesOf(openInputs, inputIndexByName, departed));
+    dropOutputs(namesOf(openOutputs, outputIndexByName, departed));
+}
+
+void MidiManager::dropInputs(const QStringList &names)
+{
+    for (const QString &name : names)
+        removeInput(name);
+    inputDropped = inputDropped || !names.isEmpty();
+}
+
+void MidiManager::dropOutputs(const QStringList &names)
+{
+    for (const QString &name : names)
+        removeOutput(name);
+    outputDropped = outputDropped || !names.isEmpty();
+}
+
+// An open port stays while its name and its identifier are both still listed; a port that
+// vanished, or was replaced by another of the same name, is dropped.
+MidiManager::Listing MidiManager::listInputs()
+{
+    dropDepartedPorts();
+    const Listing listing = list(juce::MidiInput::getAvailableDevices());
+    dropInputs(namesOf(openInputs, inputIndexByName, [&](const QString &name, const juce::String &identifier) {
+        return !listing.lists(name, identifier);
+    }));
+    return listing;
+}
+
+MidiManager::Listing MidiManager::listOutputs()
+{
+    dropDepartedPorts();
+    const Listing listing = list(juce::MidiOutput::getAvailableDevices());
+    dropOutputs(namesOf(openOutputs, outputIndexByName, [&](const QString &name, const juce::String &identifier) {
+        return !listing.lists(name, identifier);
+    }));
+    return listing;
+}
+
+QStringList MidiManager::getInputDevices()
+{
+    return listInputs().names;
+}
+
+QStringList MidiManager::getOutputDevices()
+{
+    return listOutputs().names;
+}
+
+bool MidiManager::openInputDevice(const QString &name)
+{
+    const Listing listing = listInputs();
+    const int position = listing.names.indexOf(name);
+    if (position < 0)
+        return false;
+    if (inputIndexByName.contains(name))
+        return true;
+    std::unique_ptr<juce::MidiInput> input = juce::MidiInput::openDevice(listing.identifiers[position], this);
+    if (!input)
+        return false;
+    input->setName(toJuce(name)); // incoming messages carry the name the port is listed under
+    inputIndexByName.insert(name, static_cast<int>(openInputs.size()));
+    openInputs.push_back(std::move(input));
+    openInputs.back()->start();
+    // The receiving thread now has a running input again: the retired one may stop.
+    retiredInput.reset();
+    silencedInput = nullptr;
+    return true;
+}
+
+bool MidiManager::openOutputDevice(const QString &name)
+{
+    const Listing listing = listOutputs();
+    const int position = listing.names.indexOf(name);
+    if (position < 0)
+        return false;
+    if (outputIndexByName.contains(name))
+        return true;
+    std::unique_ptr<juce::MidiOutput> output = juce::MidiOutput::openDevice(listing.identifiers[position]);
+    if (!output)
+        return false;
+    outputIndexByName.insert(name, static_cast<int>(openOutputs.size()));
+    openOutputs.push_back(std::move(output));
+    return true;
+}
+
+bool MidiManager::closeInputDevice(const QString &name)
+{
+    if (!inputIndexByName.contains(name))
+        return false;
+    removeInput(name);
+    return true;
+}
+
+bool MidiManager::closeOutputDevice(const QString &name)
+{
+    if (!outputIndexByName.contains(name))
+        return false;
+    removeOutput(name);
+    return true;
+}
+
+void MidiManager::removeInput(const QString &name)
+{
+    const int index = inputIndexByName.take(name);
+    std::unique_ptr<juce::MidiInput> input = std::move(openInputs[index]);
+    openInputs.erase(openInputs.begin() + index);
+    for (int &position : inputIndexByName)
+        if (position > index)
+            --position;
+    retireInput(std::move(input));
+}
+
+void MidiManager::removeOutput(const QString &name)
+{
+    const int index = outputIndexByName.take(name);
+    openOutputs.erase(openOutputs.begin() + index);
+    for (int &position : outputIndexByName)
+        if (position > index)
+            --position;
+}
+
+void MidiManager::retireInput(std::unique_ptr<juce::MidiInput> input)
+{
+    if (!openInputs.empty()) {
+        input->stop();
+        return;
+    }
+    silencedInput = input.get();
+    retiredInput = std::move(input);
+}
+
+void MidiManager::slot_PollDevices()
+{
+    const QStringList inputs = getInputDevices();
+    const QStringList outputs = getOutputDevices();
+    const bool inputsChanged = inputs != lastInputNames || inputDropped;
+    const bool outputsChanged = outputs != lastOutputNames || outputDropped;
+    inputDropped = outputDropped = false;
+    if (inputsChanged) {
+        lastInputNames = inputs;
+        emit signal_MidiInputsChanged();
+    }
+    if (outputsChanged) {
+        lastOutputNames = outputs;
+        emit signal_MidiOutputsChanged();
+    }
+}
+
+juce::MidiOutput *MidiManager::outputFor(const QString &name, SendKind kind)
+{
+    const SendFailureText &text = kSendFailureTexts[kind];
+    const auto found = outputIndexByName.constFind(name);
+    if (found == outputIndexByName.constEnd()) {
+        qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << text.notFound;
+        return nullptr;
+    }
+    if (*found >= static_cast<int>(openOutputs.size())) {
+        qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << "-- index out of range.";
+        return nullptr;
+    }
+    return openOutputs[*found].get();
+}
+
+void MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
+{
+    if (juce::MidiOutput *output = outputFor(name, SysEx))
+        output->sendMessageNow(juce::MidiMessage(data, size, 0));
+    getInputDevices();
+    getOutputDevices();
+}
+
+void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
+{
+    if (juce::MidiOutput *output = outputFor(name, ControlChange))
+        output->sendMessageNow(juce::MidiMessage::controllerEvent(channel, controller, value));
+}
+
+void MidiManager::outputNoteOn(const QString &name, int channel, int note, int velocity)
+{
+    if (juce::MidiOutput *output = outputFor(name, NoteOn))
+        output->sendMessageNow(juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity)));
+}
+
+void MidiManager::outputNoteOff(const QString &name, int channel, int note, int velocity)
+{
+    if (juce::MidiOutput *output = outputFor(name, NoteOff))
+        output->sendMessageNow(juce::MidiMessage::noteOff(channel, note, static_cast<juce::uint8>(velocity)));
+}
+
+void MidiManager::outputProgramChange(const QString &name, int channel, int program)
+{
+    if (juce::MidiOutput *output = outputFor(name, ProgramChange))
+        output->sendMessageNow(juce::MidiMessage::programChange(channel, program));
+}
+
+// Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.
+void MidiManager::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
+{
+    if (source == silencedInput.load())
+        return;
+    emit signal_ReceiveMidiInput(fromJuce(source->getName()), message);
+}
+
+// Pieces of a SysEx message still arriving: it is forwarded once it is complete.
+void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int, double)
+{
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "alsaClientWatch.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// JUCE's message type travels in queued signals under this name.
+using MidiMessage = juce::MidiMessage;
+Q_DECLARE_METATYPE(MidiMessage)
+
+// The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
+// to an open output named by the caller, forwards every complete incoming message with its port's
+// name, and polls every 100 ms for ports coming and going.
+//
+// Port names on Linux: the kernel names a USB device's port after the device and its cable or
+// jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
+// kDevicesListedByClientName, and whose name is the client's name or begins with it and a space,
+// is listed under the client's name alone ("N-Plank"); every other port keeps its own name.
+class MidiManager : public QObject, public juce::MidiInputCallback
+{
+    Q_OBJECT
+
+public:
+    explicit MidiManager(QObject *parent = nullptr);
+    ~MidiManager() override;
+
+    QStringList getInputDevices();
+    QStringList getOutputDevices();
+    bool openInputDevice(const QString &name);
+    bool openOutputDevice(const QString &name);
+    bool closeInputDevice(const QString &name);
+    bool closeOutputDevice(const QString &name);
+
+    void outputSysEx(const QString &name, unsigned char *data, int size);
+    void outputCC(const QString &name, int channel, int controller, int value);
+    void outputNoteOn(const QString &name, int channel, int note, int velocity);
+    void outputNoteOff(const QString &name, int channel, int note, int velocity);
+    void outputProgramChange(const QString &name, int channel, int program);
+
+    // The name a port is listed under, given its own name and its sequencer client's name.
+    static QString listedName(const QString &portName, const QString &clientName);
+
+signals:
+    void signal_MidiInputsChanged();
+    void signal_MidiOutputsChanged();
+    void signal_ReceiveMidiInput(QString sourceName, const MidiMessage &message);
+
+private slots:
+    void slot_PollDevices();
+
+private:
+    struct Listing
+    {
+        QStringList names;
+        juce::StringArray identifiers; // in the same order as names
+
+        bool lists(const QString &name, const juce::String &identifier) const
+        {
+            return names.contains(name) && identifiers.contains(identifier);
+        }
+    };
+    enum SendKind { SysEx, ControlChange, NoteOn, NoteOff, ProgramChange };
+
+    void handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message) override;
+    void handlePartialSysexMessage(juce::MidiInput *source, const juce::uint8 *data, int size, double time) override;
+
+    Listing list(const juce::Array<juce::MidiDeviceInfo> &devices);
+    Listing listInputs();
+    Listing listOutputs();
+    void dropDepartedPorts();
+    void dropInputs(const QStringList &names);
+    void dropOutputs(const QStringList &names);
+    template <typename Port, typename Test>
+    static QStringList namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked);
+    void removeInput(const QString &name);
+    void removeOutput(const QString &name);
+    void retireInput(std::unique_ptr<juce::MidiInput> input);
+    juce::MidiOutput *outputFor(const QString &name, SendKind kind);
+
+    QTimer pollTimer;
+    QStringList lastInputNames;
+    QStringList lastOutputNames;
+    std::vector<std::unique_ptr<juce::MidiInput>> openInputs;
+    QMap<QString, int> inputIndexByName;
+    std::vector<std::unique_ptr<juce::MidiOutput>> openOutputs;
+    QMap<QString, int> outputIndexByName;
+
+    AlsaClientWatch clientWatch;
+    // A port dropped since the last poll makes the poll report a change, even when another port
+    // of the same name has taken its place in the meantime.
+    bool inputDropped = false;
+    bool outputDropped = false;
+    // JUCE 7.0.5 stops its receiving thread when the last input stops, and a thread still on its
+    // way out is not started again: an input opened within about 100 ms stays deaf for good. So
+    // the last input to close keeps running, detached, until the next input has started.
+    std::unique_ptr<juce::MidiInput> retiredInput;
+    std::atomic<juce::MidiInput *> silencedInput {nullptr};
+};

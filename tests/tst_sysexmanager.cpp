@@ -1,0 +1,342 @@
+// The device link and the firmware update against a simulated N-Plank on the virtual sequencer.
+
+#include "resourceFolder.h"
+#include "simulatedController.h"
+#include "sysexManager.h"
+#include "testFirmware.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Bytes = SimulatedController::Bytes;
+using Layout = SimulatedController::Layout;
+
+constexpr int kWaitMs = 10000;
+const QByteArray kIdentityRequest = QByteArray::fromHex("F0 7E 7F 06 01 F7");
+
+QByteArray toBytes(const Bytes &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+// A reply as the controller sends it: 17 data bytes, mode at 8, version at 14 to 16.
+MidiMessage reply(int dataBytes, int mode, int major, int minor, int patch)
+{
+    QByteArray message(dataBytes + 2, 0);
+    message[0] = char(0xF0);
+    message[dataBytes + 1] = char(0xF7);
+    const int fields[][2] = {{9, mode}, {15, major}, {16, minor}, {17, patch}};
+    for (const auto &field : fields)
+        if (field[0] <= dataBytes)
+            message[field[0]] = char(field[1]);
+    return MidiMessage(message.constData(), message.size());
+}
+
+}
+
+class TestSysexManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+
+    QString resource(const QString &name) const { return folder->filePath("Resources/" + name); }
+
+    void writeResource(const QString &name, const Bytes &bytes)
+    {
+        QFile file(resource(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(toBytes(bytes));
+    }
+
+    static std::unique_ptr<SimulatedController> plugIn(SimulatedController::Options options = {})
+    {
+        auto controller = std::make_unique<SimulatedController>(options);
+        controller->plugIn();
+        return controller;
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+        QVERIFY(QDir(folder->path()).mkpath("Resources"));
+        ResourceFolder::setOverride(folder->path());
+    }
+
+    void cleanup()
+    {
+        ResourceFolder::setOverride(QString());
+        folder.reset();
+    }
+
+    void connectsAndAsksForTheIdentity()
+    {
+        SysexManager link;
+        QSignalSpy connection(&link, &SysexManager::signalConnected);
+        QSignalSpy version(&link, &SysexManager::signalFWVersionNum);
+        QSignalSpy outOfDate(&link, &SysexManager::signalOpenFwDialog);
+        auto controller = plugIn();
+
+        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, kWaitMs);
+        QCOMPARE(version[0][0].toString(), QString("0.9.5"));
+        QCOMPARE(outOfDate.count(), 1);
+        QCOMPARE(connection.count(), 1);
+        QCOMPARE(connection[0][0].toBool(), true);
+        QVERIFY(link.isConnected());
+        QCOMPARE(toBytes(controller->received().at(0)), kIdentityRequest);
+    }
+
+    void anotherDeviceArrivingAsksAgain()
+    {
+        SysexManager link;
+        QSignalSpy connection(&link, &SysexManager::signalConnected);
+        auto controller = plugIn();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+
+        SimulatedController::Options other;
+        other.name = "Other";
+        auto device = plugIn(other);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 2, kWaitMs);
+        QCOMPARE(connection.count(), 2);
+        QCOMPARE(connection[1][0].toBool(), true);
+        QCOMPARE(device->identityRequests(), 0);
+
+        device->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 3, kWaitMs);
+        controller->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 4, kWaitMs);
+        QCOMPARE(connection[3][0].toBool(), false);
+        QVERIFY(!link.isConnected());
+        QCOMPARE(controller->identityRequests(), 3);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("dataBytes");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<QString>("expectedVersion");
+        QTest::addColumn<bool>("outOfDate");
+        QTest::addColumn<bool>("firmwareSent");
+        QTest::addColumn<bool>("complete");
+
+        QTest::newRow("current application") << "N-Plank" << 17 << 0 << "1.0.0" << false << "1.0.0" << false << false << false;
+        QTest::newRow("old application") << "N-Plank" << 17 << 0 << "0.9.5" << false << "0.9.5" << true << false << false;
+        QTest::newRow("old application while updating") << "N-Plank" << 17 << 0 << "0.9.5" << true << "0.9.5" << true << false << false;
+        QTest::newRow("bootloader, other version") << "N-Plank" << 17 << 1 << "0.1.0" << false << "0.1.0" << false << true << false;
+        QTest::newRow("bootloader, 1.0.0, no update") << "N-Plank" << 17 << 1 << "1.0.0" << false << "1.0.0" << false << false << false;
+        QTest::newRow("bootloader, 1.0.0, updating") << "N-Plank" << 17 << 1 << "1.0.0" << true << "1.0.0" << false << true << false;
+        QTest::newRow("updated") << "N-Plank" << 17 << 0 << "1.0.0" << true << "1.0.0" << false << false << true;
+        QTest::newRow("mode 2, updated") << "N-Plank" << 17 << 2 << "1.0.0" << true << "1.0.0" << false << false << true;
+        QTest::newRow("mode 2, other version") << "N-Plank" << 17 << 2 << "0.9.5" << true << "0.9.5" << false << false << false;
+        QTest::newRow("two-digit numbers") << "N-Plank" << 17 << 0 << "1.10.2" << false << "1.10.2" << true << false << false;
+        QTest::newRow("16 data bytes") << "N-Plank" << 16 << 0 << "0.9.5" << false << "" << false << false << false;
+        QTest::newRow("18 data bytes") << "N-Plank" << 18 << 0 << "0.9.5" << false << "" << false << false << false;
+        QTest::newRow("other port") << "Other" << 17 << 0 << "0.9.5" << false << "" << false << false << false;
+        QTest::newRow("port name differs in case") << "n-plank" << 17 << 1 << "0.9.5" << true << "" << false << false << false;
+    }
+
+    // Decided from the reply alone; no controller is attached, so a firmware send shows as the
+    // missing-file error and an update in progress is started with the bootloader file present.
+    void replies()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, dataBytes);
+        QFETCH(int, mode);
+        QFETCH(QString, version);
+        QFETCH(bool, updating);
+        QFETCH(QString, expectedVersion);
+        QFETCH(bool, outOfDate);
+        QFETCH(bool, firmwareSent);
+        QFETCH(bool, complete);
+
+        SysexManager link;
+        if (updating) {
+            writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+            link.slotSendBootloader();
+            QVERIFY(link.isFwUpdateInProgress());
+        }
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        QSignalSpy dialogs(&link, &SysexManager::signalOpenFwDialog);
+        QSignalSpy pathErrors(&link, &SysexManager::signalPathError);
+        QSignalSpy completions(&link, &SysexManager::signalFWUpdateComplete);
+
+        const QStringList numbers = version.split('.');
+        link.slotReceiveMidiInput(source, reply(dataBytes, mode, numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()));
+
+        QCOMPARE(versions.count(), expectedVersion.isEmpty() ? 0 : 1);
+        if (!expectedVersion.isEmpty())
+            QCOMPARE(versions[0][0].toString(), expectedVersion);
+        QCOMPARE(dialogs.count(), int(outOfDate));
+        QCOMPARE(pathErrors.count(), int(firmwareSent));
+        QCOMPARE(completions.count(), int(complete));
+        QCOMPARE(link.isFwUpdateInProgress(), updating && !complete);
+
+        // The completion is reported once only.
+        link.slotReceiveMidiInput(source, reply(dataBytes, mode, numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()));
+        QCOMPARE(completions.count(), int(complete));
+    }
+
+    void aNonSysExMessageIsIgnored()
+    {
+        SysexManager link;
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        link.slotReceiveMidiInput("N-Plank", MidiMessage::noteOn(1, 60, juce::uint8(100)));
+        QCOMPARE(versions.count(), 0);
+    }
+
+    void missingBootloaderFile()
+    {
+        SysexManager link;
+        QStringList order;
+        connect(&link, &SysexManager::signalFWUpdateStarted, this, [&] { order << "started"; });
+        connect(&link, &SysexManager::signalPathError, this, [&](QString error) { order << error; });
+        const QString path = resource("N-Plank_EnterBootloader.syx");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("bootloader file doesn't exist \"" + path + "\""));
+        link.slotSendBootloader();
+        QCOMPARE(order, QStringList({"started", "bootloader file doesn't exist " + path}));
+        QVERIFY(!link.isFwUpdateInProgress());
+    }
+
+    void missingFirmwareFile()
+    {
+        SysexManager link;
+        QSignalSpy pathErrors(&link, &SysexManager::signalPathError);
+        const QString path = resource("N-Plank.syx");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("firmware file doesn't exist \"" + path + "\""));
+        link.slotSendFirmware();
+        QCOMPARE(pathErrors.count(), 1);
+        QCOMPARE(pathErrors[0][0].toString(), "fw file doesn't exist " + path);
+    }
+
+    void anEmptyBootloaderFileStartsNoUpdate()
+    {
+        writeResource("N-Plank_EnterBootloader.syx", {});
+        SysexManager link;
+        link.slotSendBootloader();
+        QVERIFY(!link.isFwUpdateInProgress());
+    }
+
+    void presetMessagesReachTheController()
+    {
+        SysexManager link;
+        auto controller = plugIn();
+        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kWaitMs);
+
+        // The preset of an empty map, sum byte 0.
+        QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01 00 02 22 20 2E 46 00 10 21 01 56 00 00 00 00 05");
+        preset += QByteArray(536, 0) + QByteArray::fromHex("F7");
+        link.slotSendSysex(reinterpret_cast<unsigned char *>(preset.data()), preset.size());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
+        QCOMPARE(QString::fromStdString(controller->presets()[0].fault), QString());
+        QCOMPARE(toBytes(controller->presets()[0].message), preset);
+    }
+
+    void aFileOfSeveralMessagesArrivesWholeInOrder()
+    {
+        const Bytes firmware = TestFirmware::image(8 * 256);
+        writeResource("N-Plank.syx", firmware);
+        auto controller = plugIn();
+        SysexManager link;
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+
+        link.slotSendFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(9), kWaitMs);
+        const std::vector<Bytes> received = controller->received();
+        Bytes arrived;
+        for (size_t i = 1; i < received.size(); ++i)
+            arrived.insert(arrived.end(), received[i].begin(), received[i].end());
+        QCOMPARE(toBytes(arrived), toBytes(firmware));
+    }
+
+    void updateCycle_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("restartDelayMs");
+        QTest::newRow("plain ports") << int(Layout::SeparatePorts) << 300;
+        QTest::newRow("USB cable") << int(Layout::UsbCable) << 300;
+        QTest::newRow("USB cable, quick restart") << int(Layout::UsbCable) << 0;
+        QTest::newRow("plain ports, quick restart") << int(Layout::SeparatePorts) << 0;
+        QTest::newRow("USB jack, restart within a poll") << int(Layout::UsbJack) << 30;
+    }
+
+    // The whole update: out-of-date dialog, bootloader file, the controller's return in its
+    // bootloader, the firmware file, its return with 1.0.0, the completion.
+    void updateCycle()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, restartDelayMs);
+        writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+        writeResource("N-Plank.syx", TestFirmware::image(4 * 1024));
+
+        SysexManager link;
+        QSignalSpy outOfDate(&link, &SysexManager::signalOpenFwDialog);
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        QSignalSpy completions(&link, &SysexManager::signalFWUpdateComplete);
+        SimulatedController::Options options;
+        options.layout = Layout(layout);
+        options.restartDelayMs = restartDelayMs;
+        auto controller = plugIn(options);
+        QTRY_COMPARE_WITH_TIMEOUT(outOfDate.count(), 1, kWaitMs);
+
+        link.slotSendBootloader();
+        QVERIFY(link.isFwUpdateInProgress());
+        QTRY_COMPARE_WITH_TIMEOUT(completions.count(), 1, kWaitMs);
+        QCOMPARE(controller->restarts(), 2);
+        QCOMPARE(controller->rejectedFirmware(), 0);
+        QCOMPARE(controller->mode(), SimulatedController::Application);
+        QCOMPARE(QString::fromStdString(controller->version()), QString("1.0.0"));
+        QVERIFY(!link.isFwUpdateInProgress());
+        QCOMPARE(versions.last()[0].toString(), QString("1.0.0"));
+        QCOMPARE(outOfDate.count(), 1);
+        QCOMPARE(controller->identityRequests(), 3);
+    }
+
+    void aDamagedFirmwareKeepsTheControllerInItsBootloader_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("truncated") << 0;
+        QTest::newRow("one byte changed") << 1;
+    }
+
+    void aDamagedFirmwareKeepsTheControllerInItsBootloader()
+    {
+        QFETCH(int, damage);
+        Bytes firmware = TestFirmware::image(4 * 256);
+        if (damage == 0)
+            firmware.resize(3 * 256);
+        else
+            firmware[2 * 256 + 100] ^= 0x01;
+        writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+        writeResource("N-Plank.syx", firmware);
+
+        SysexManager link;
+        SimulatedController::Options options;
+        options.restartDelayMs = 50;
+        auto controller = plugIn(options);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+        link.slotSendBootloader();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->mode(), SimulatedController::Bootloader, kWaitMs);
+        // identity request, bootloader file, identity request, firmware blocks
+        QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(3 + (damage == 0 ? 3 : 4)), kWaitMs);
+        QCOMPARE(controller->mode(), SimulatedController::Bootloader);
+        QCOMPARE(controller->restarts(), 1);
+        QCOMPARE(controller->rejectedFirmware() > 0, damage == 1);
+        QVERIFY(link.isFwUpdateInProgress());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSysexManager)
+#include "tst_sysexmanager.moc"

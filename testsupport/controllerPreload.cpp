@@ -1,0 +1,62 @@
+// Loaded with LD_PRELOAD into an unmodified program, this library replaces the ALSA sequencer
+// with the virtual one and plugs in a simulated N-Plank, configured from the environment:
+//   NPLANK_SIM_LAYOUT   "plain" (two ports "N-Plank"), "usb" ("N-Plank MIDI 1") or
+//                       "usb-jack" ("N-Plank Keys"); unset: no controller
+//   NPLANK_SIM_MODE     "application" (default) or "bootloader"
+//   NPLANK_SIM_VERSION  the firmware version it reports, default "0.9.5"
+//   NPLANK_SIM_RESTART_MS  how long it stays away when it restarts, default 300
+//   NPLANK_SIM_LOG      a file that receives every message it gets, in hex, one a line
+
+#include "simulatedController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+SimulatedController *controller = nullptr;
+
+std::string environment(const char *name, const char *fallback = "")
+{
+    const char *value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+bool readOptions(SimulatedController::Options &options)
+{
+    const std::string layout = environment("NPLANK_SIM_LAYOUT");
+    if (layout == "plain")
+        options.layout = SimulatedController::Layout::SeparatePorts;
+    else if (layout == "usb")
+        options.layout = SimulatedController::Layout::UsbCable;
+    else if (layout == "usb-jack")
+        options.layout = SimulatedController::Layout::UsbJack;
+    else
+        return false;
+    if (environment("NPLANK_SIM_MODE") == "bootloader")
+        options.mode = SimulatedController::Bootloader;
+    unsigned major = 0, minor = 9, patch = 5;
+    if (std::sscanf(environment("NPLANK_SIM_VERSION", "0.9.5").c_str(), "%u.%u.%u", &major, &minor, &patch) == 3)
+        options.version = {uint8_t(major), uint8_t(minor), uint8_t(patch)};
+    options.restartDelayMs = std::atoi(environment("NPLANK_SIM_RESTART_MS", "300").c_str());
+    options.logPath = environment("NPLANK_SIM_LOG");
+    return true;
+}
+
+}
+
+__attribute__((constructor)) static void plugInSimulatedController()
+{
+    SimulatedController::Options options;
+    if (!readOptions(options))
+        return;
+    controller = new SimulatedController(options);
+    controller->plugIn();
+}
+
+__attribute__((destructor)) static void unplugSimulatedController()
+{
+    if (controller)
+        controller->unplug(); // the object itself stays: the program may still be closing ports
+}

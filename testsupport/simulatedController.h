@@ -1,0 +1,105 @@
+#pragma once
+
+// A simulated N-Plank: a client of the virtual sequencer with the controller's ports, run on its
+// own thread, answering as a real controller does:
+// - the identity request F0 7E 7F 06 01 F7 gets a 19-byte identity reply carrying its mode byte
+//   (data byte 8: 0 application, 1 bootloader) and its version (data bytes 14 to 16);
+// - every preset message is recorded and checked (length, framing, header line CRC, sum byte);
+// - the enter-bootloader message makes it leave (its ports vanish) and return in bootloader mode
+//   after the restart delay; a whole, byte-exact firmware file in bootloader mode makes it leave
+//   and return running version 1.0.0; a truncated or damaged one keeps it in the bootloader.
+// Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
+// sends them.
+
+#include <alsa/asoundlib.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SimulatedController
+{
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    enum class Layout {
+        SeparatePorts, // an input and an output port, both named "N-Plank" (as macOS names them)
+        UsbCable,      // Linux: client "N-Plank" (kernel client 24), one duplex port "N-Plank MIDI 1"
+        UsbJack,       // Linux, with a named USB jack: one duplex port "N-Plank <jack name>"
+    };
+    enum Mode : uint8_t { Application = 0, Bootloader = 1 };
+
+    struct Options
+    {
+        std::string name = "N-Plank"; // another name makes it stand for another device
+        int clientId = -1;            // -1: 24 for the USB layouts, else the lowest free user id
+        Layout layout = Layout::SeparatePorts;
+        std::string jackName = "Keys";
+        Mode mode = Application;
+        std::array<uint8_t, 3> version {0, 9, 5};
+        int restartDelayMs = 300;
+        std::string logPath; // when set, every message received is appended there in hex, one a line
+    };
+
+    struct Preset
+    {
+        Bytes message;
+        std::string fault;  // empty for a message that passes every check
+        Bytes body;         // the 476 body bytes, unpacked
+    };
+
+    explicit SimulatedController(Options options);
+    ~SimulatedController();
+
+    // The controller is plugged in (its ports appear) or pulled out (they vanish).
+    bool plugIn();
+    void unplug();
+
+    Layout layout() const { return options.layout; }
+    std::string portName() const;
+
+    // Sends a message to the computer, as the controller would.
+    void sendMessage(const Bytes &message);
+
+    // What it has seen and where it is; safe to call from any thread. Every complete message is
+    // recorded: SysEx and channel messages alike.
+    std::vector<Bytes> received() const;
+    int identityRequests() const;
+    std::vector<Preset> presets() const;
+    Mode mode() const;
+    std::string version() const;
+    int restarts() const;
+    int rejectedFirmware() const;
+    bool isPresent() const;
+
+    static Preset checkPreset(const Bytes &message);
+
+private:
+    void run();
+    bool openPorts();
+    void closePorts();
+    void respond(const Bytes &message);
+    void handleFirmwareBlock(const Bytes &message);
+    void restartAs(Mode newMode);
+
+    Options options;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::thread thread;
+    bool quitting = false;
+    bool present = false;
+    snd_seq_t *handle = nullptr;
+    int receivePort = -1;
+    int sendPort = -1;
+
+    std::vector<Bytes> log;
+    std::vector<Preset> presetLog;
+    int requestCount = 0;
+    int restartCount = 0;
+    int rejectedCount = 0;
+    int nextBlock = 0;
+};

@@ -1,0 +1,573 @@
+#include "virtualSequencer.h"
+
+#include <sys/eventfd.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#define SEQUENCER_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kSystemClient = 0;
+constexpr int kAnnouncePort = 1;
+constexpr int kFirstUserClient = 128;
+constexpr int kClientLimit = 192;
+constexpr int kPortLimit = 254;
+
+struct Event
+{
+    snd_seq_event_t header {};
+    std::vector<unsigned char> payload;
+};
+
+struct Port
+{
+    std::string name;
+    unsigned caps = 0;
+    unsigned type = 0;
+};
+
+struct Client
+{
+    int id = -1;
+    std::string name;
+    snd_seq_client_type_t type = SND_SEQ_USER_CLIENT;
+    bool nonblocking = false;
+    std::map<int, Port> ports;
+    std::deque<std::unique_ptr<Event>> inbox;
+    std::unique_ptr<Event> lastRead; // valid until the next snd_seq_event_input
+    int readyFd = -1;                // an eventfd counting the events in the inbox
+    std::condition_variable arrived;
+};
+
+struct Address
+{
+    int client;
+    int port;
+    bool operator==(const Address &other) const { return client == other.client && port == other.port; }
+};
+
+struct Subscription
+{
+    Address sender;
+    Address receiver;
+};
+
+bool hasPayload(const snd_seq_event_t &event)
+{
+    const unsigned length = event.flags & SND_SEQ_EVENT_LENGTH_MASK;
+    return length == SND_SEQ_EVENT_LENGTH_VARIABLE || length == SND_SEQ_EVENT_LENGTH_VARUSR;
+}
+
+class Sequencer
+{
+public:
+    std::mutex mutex;
+    bool available = true;
+    std::map<int, std::shared_ptr<Client>> clients;
+    std::vector<Subscription> subscriptions;
+
+    Sequencer() { addSystemClient(); }
+
+    void addSystemClient()
+    {
+        auto system = std::make_shared<Client>();
+        system->id = kSystemClient;
+        system->name = "System";
+        system->type = SND_SEQ_KERNEL_CLIENT;
+        system->ports[0] = {"Timer", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_READ, 0};
+        system->ports[kAnnouncePort] = {"Announce", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, 0};
+        clients[kSystemClient] = system;
+    }
+
+    Client *client(int id)
+    {
+        const auto found = clients.find(id);
+        return found == clients.end() ? nullptr : found->second.get();
+    }
+
+    Port *port(Address address)
+    {
+        Client *owner = client(address.client);
+        if (!owner)
+            return nullptr;
+        const auto found = owner->ports.find(address.port);
+        return found == owner->ports.end() ? nullptr : &found->second;
+    }
+
+    int lowestFreeUserId() const
+    {
+        for (int id = kFirstUserClient; id < kClientLimit; ++id)
+            if (!clients.count(id))
+                return id;
+        return -ENOMEM;
+    }
+
+    // The kernel's permission check: a client may connect its own port freely; the other end
+    // must allow subscription in that direction.
+    int subscribe(int requester, Address sender, Address receiver)
+    {
+        const Port *from = port(sender);
+        const Port *to = port(receiver);
+        if (!from || !to)
+            return -EINVAL;
+        const unsigned readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+        const unsigned writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+        if (requester != sender.client && (from->caps & readable) != readable)
+            return -EPERM;
+        if (requester != receiver.client && (to->caps & writable) != writable)
+            return -EPERM;
+        for (const Subscription &existing : subscriptions)
+            if (existing.sender == sender && existing.receiver == receiver)
+                return -EBUSY;
+        subscriptions.push_back({sender, receiver});
+        return 0;
+    }
+
+    void unsubscribePort(int clientId, int portId)
+    {
+        const auto touches = [&](Address a) { return a.client == clientId && (portId < 0 || a.port == portId); };
+        subscriptions.erase(std::remove_if(subscriptions.begin(), subscriptions.end(),
+                                           [&](const Subscription &s) { return touches(s.sender) || touches(s.receiver); }),
+                            subscriptions.end());
+    }
+
+    void deliver(Client &receiver, const snd_seq_event_t &event, const unsigned char *payload, size_t size)
+    {
+        if (receiver.id == kSystemClient)
+            return;
+        auto queued = std::make_unique<Event>();
+        queued->header = event;
+        if (hasPayload(event)) {
+            queued->payload.assign(payload, payload + size);
+            queued->header.flags = (queued->header.flags & ~SND_SEQ_EVENT_LENGTH_MASK) | SND_SEQ_EVENT_LENGTH_VARIABLE;
+            queued->header.data.ext.len = static_cast<unsigned>(size);
+            queued->header.data.ext.ptr = nullptr; // set when the event is read
+        }
+        receiver.inbox.push_back(std::move(queued));
+        const uint64_t one = 1;
+        (void)!::write(receiver.readyFd, &one, sizeof one);
+        receiver.arrived.notify_all();
+    }
+
+    void deliverToSubscribers(const snd_seq_event_t &event, const unsigned char *payload, size_t size)
+    {
+        const Address source {event.source.client, event.source.port};
+        const std::vector<Subscription> current = subscriptions;
+        for (const Subscription &s : current) {
+            if (!(s.sender == source))
+                continue;
+            if (Client *receiver = client(s.receiver.client)) {
+                snd_seq_event_t copy = event;
+                copy.dest.client = static_cast<unsigned char>(s.receiver.client);
+                copy.dest.port = static_cast<unsigned char>(s.receiver.port);
+                deliver(*receiver, copy, payload, size);
+            }
+        }
+    }
+
+    // What the kernel's System client tells the subscribers of its Announce port.
+    void announce(snd_seq_event_type_t type, int clientId, int portId)
+    {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        event.type = type;
+        event.source.client = kSystemClient;
+        event.source.port = kAnnouncePort;
+        event.data.addr.client = static_cast<unsigned char>(clientId);
+        event.data.addr.port = static_cast<unsigned char>(portId);
+        deliverToSubscribers(event, nullptr, 0);
+    }
+
+    int createPort(Client &owner, const char *name, unsigned caps, unsigned type)
+    {
+        int id = 0;
+        while (owner.ports.count(id))
+            ++id;
+        if (id >= kPortLimit)
+            return -ENOMEM;
+        owner.ports[id] = {name ? name : "", caps, type};
+        announce(SND_SEQ_EVENT_PORT_START, owner.id, id);
+        return id;
+    }
+
+    int deletePort(Client &owner, int portId)
+    {
+        if (!owner.ports.erase(portId))
+            return -ENOENT;
+        unsubscribePort(owner.id, portId);
+        announce(SND_SEQ_EVENT_PORT_EXIT, owner.id, portId);
+        return 0;
+    }
+
+    void closeClient(const std::shared_ptr<Client> &closing)
+    {
+        const auto found = clients.find(closing->id);
+        if (found == clients.end() || found->second != closing)
+            return; // already gone through reset()
+        while (!closing->ports.empty())
+            deletePort(*closing, closing->ports.begin()->first);
+        unsubscribePort(closing->id, -1);
+        clients.erase(found);
+        ::close(closing->readyFd);
+        closing->readyFd = -1;
+        closing->arrived.notify_all();
+        announce(SND_SEQ_EVENT_CLIENT_EXIT, closing->id, 0);
+    }
+};
+
+Sequencer &sequencer()
+{
+    static auto *instance = new Sequencer; // never destroyed: clients may close during static destruction
+    return *instance;
+}
+
+std::unique_lock<std::mutex> locked()
+{
+    return std::unique_lock<std::mutex>(sequencer().mutex);
+}
+
+}
+
+// alsa-lib's opaque types, defined here.
+struct _snd_seq
+{
+    std::shared_ptr<Client> client;
+};
+struct _snd_seq_system_info
+{
+    int queues, clients, ports, channels, currentClients, currentQueues;
+};
+struct _snd_seq_client_info
+{
+    int client;
+    snd_seq_client_type_t type;
+    char name[64];
+    int portCount;
+};
+struct _snd_seq_port_info
+{
+    int client, port;
+    char name[64];
+    unsigned caps, type;
+};
+
+namespace VirtualSequencer {
+
+void setAvailable(bool available)
+{
+    auto lock = locked();
+    sequencer().available = available;
+}
+
+int openClient(snd_seq_t **handle, const std::string &name, int requestedId, bool kernelClient)
+{
+    auto lock = locked();
+    Sequencer &s = sequencer();
+    if (!s.available)
+        return -ENOENT;
+    const int id = requestedId >= 0 ? requestedId : s.lowestFreeUserId();
+    if (id < 0)
+        return id;
+    if (s.clients.count(id))
+        return -EBUSY;
+    auto client = std::make_shared<Client>();
+    client->id = id;
+    client->name = name.empty() ? "Client-" + std::to_string(id) : name;
+    client->type = kernelClient ? SND_SEQ_KERNEL_CLIENT : SND_SEQ_USER_CLIENT;
+    client->readyFd = ::eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC);
+    s.clients[id] = client;
+    s.announce(SND_SEQ_EVENT_CLIENT_START, id, 0);
+    *handle = new _snd_seq {client};
+    return 0;
+}
+
+void reset()
+{
+    auto lock = locked();
+    Sequencer &s = sequencer();
+    std::vector<std::shared_ptr<Client>> closing;
+    for (const auto &entry : s.clients)
+        if (entry.first != kSystemClient)
+            closing.push_back(entry.second);
+    for (const auto &client : closing)
+        s.closeClient(client);
+    s.subscriptions.clear();
+    s.available = true;
+}
+
+std::vector<PortEntry> ports()
+{
+    auto lock = locked();
+    std::vector<PortEntry> result;
+    for (const auto &[clientId, client] : sequencer().clients)
+        for (const auto &[portId, port] : client->ports)
+            result.push_back({clientId, portId, client->name, port.name, port.caps});
+    return result;
+}
+
+}
+
+SEQUENCER_API int snd_seq_open(snd_seq_t **handle, const char *, int, int mode)
+{
+    const int error = VirtualSequencer::openClient(handle, std::string(), -1, false);
+    if (error == 0)
+        (*handle)->client->nonblocking = (mode & SND_SEQ_NONBLOCK) != 0;
+    return error;
+}
+
+SEQUENCER_API int snd_seq_close(snd_seq_t *handle)
+{
+    if (!handle)
+        return -EINVAL;
+    {
+        auto lock = locked();
+        sequencer().closeClient(handle->client);
+    }
+    delete handle;
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_nonblock(snd_seq_t *handle, int nonblock)
+{
+    auto lock = locked();
+    handle->client->nonblocking = nonblock != 0;
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_client_id(snd_seq_t *handle)
+{
+    return handle->client->id;
+}
+
+SEQUENCER_API int snd_seq_set_client_name(snd_seq_t *handle, const char *name)
+{
+    auto lock = locked();
+    handle->client->name = name ? name : "";
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_create_simple_port(snd_seq_t *handle, const char *name, unsigned int caps, unsigned int type)
+{
+    auto lock = locked();
+    return sequencer().createPort(*handle->client, name, caps, type);
+}
+
+SEQUENCER_API int snd_seq_delete_simple_port(snd_seq_t *handle, int port)
+{
+    auto lock = locked();
+    return sequencer().deletePort(*handle->client, port);
+}
+
+SEQUENCER_API int snd_seq_connect_from(snd_seq_t *handle, int myPort, int sourceClient, int sourcePort)
+{
+    auto lock = locked();
+    return sequencer().subscribe(handle->client->id, {sourceClient, sourcePort}, {handle->client->id, myPort});
+}
+
+SEQUENCER_API int snd_seq_connect_to(snd_seq_t *handle, int myPort, int destClient, int destPort)
+{
+    auto lock = locked();
+    return sequencer().subscribe(handle->client->id, {handle->client->id, myPort}, {destClient, destPort});
+}
+
+SEQUENCER_API int snd_seq_event_output_direct(snd_seq_t *handle, snd_seq_event_t *event)
+{
+    if (!handle || !event)
+        return -EINVAL;
+    auto lock = locked();
+    Sequencer &s = sequencer();
+    snd_seq_event_t sent = *event;
+    sent.source.client = static_cast<unsigned char>(handle->client->id);
+    if (!handle->client->ports.count(sent.source.port))
+        return -EINVAL;
+
+    const auto *payload = static_cast<const unsigned char *>(hasPayload(sent) ? event->data.ext.ptr : nullptr);
+    const size_t size = hasPayload(sent) ? event->data.ext.len : 0;
+    if (sent.dest.client == SND_SEQ_ADDRESS_SUBSCRIBERS) {
+        s.deliverToSubscribers(sent, payload, size);
+    } else {
+        Client *receiver = s.client(sent.dest.client);
+        if (!receiver || !receiver->ports.count(sent.dest.port))
+            return -ENOENT;
+        s.deliver(*receiver, sent, payload, size);
+    }
+    return static_cast<int>(sizeof(snd_seq_event_t) + size);
+}
+
+SEQUENCER_API int snd_seq_event_input(snd_seq_t *handle, snd_seq_event_t **event)
+{
+    auto lock = locked();
+    Client &client = *handle->client;
+    client.lastRead.reset();
+    while (client.inbox.empty()) {
+        if (client.nonblocking || client.readyFd < 0)
+            return -EAGAIN;
+        client.arrived.wait(lock);
+    }
+    client.lastRead = std::move(client.inbox.front());
+    client.inbox.pop_front();
+    uint64_t count;
+    (void)!::read(client.readyFd, &count, sizeof count); // the semaphore counts down by one
+    if (hasPayload(client.lastRead->header))
+        client.lastRead->header.data.ext.ptr = client.lastRead->payload.data();
+    *event = &client.lastRead->header;
+    return static_cast<int>(client.inbox.size());
+}
+
+SEQUENCER_API int snd_seq_event_input_pending(snd_seq_t *handle, int)
+{
+    auto lock = locked();
+    return static_cast<int>(handle->client->inbox.size());
+}
+
+SEQUENCER_API int snd_seq_free_event(snd_seq_event_t *)
+{
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_poll_descriptors_count(snd_seq_t *, short)
+{
+    return 1;
+}
+
+SEQUENCER_API int snd_seq_poll_descriptors(snd_seq_t *handle, struct pollfd *descriptors, unsigned int space, short events)
+{
+    if (space < 1)
+        return 0;
+    descriptors[0].fd = handle->client->readyFd;
+    descriptors[0].events = static_cast<short>(events & (POLLIN | POLLOUT));
+    descriptors[0].revents = 0;
+    return 1;
+}
+
+SEQUENCER_API size_t snd_seq_system_info_sizeof()
+{
+    return sizeof(_snd_seq_system_info);
+}
+
+SEQUENCER_API int snd_seq_system_info(snd_seq_t *, snd_seq_system_info_t *info)
+{
+    auto lock = locked();
+    *info = {32, kClientLimit, kPortLimit, 256, static_cast<int>(sequencer().clients.size()), 0};
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_system_info_get_cur_clients(const snd_seq_system_info_t *info)
+{
+    return info->currentClients;
+}
+
+SEQUENCER_API size_t snd_seq_client_info_sizeof()
+{
+    return sizeof(_snd_seq_client_info);
+}
+
+SEQUENCER_API void snd_seq_client_info_set_client(snd_seq_client_info_t *info, int client)
+{
+    info->client = client;
+}
+
+SEQUENCER_API int snd_seq_client_info_get_client(const snd_seq_client_info_t *info)
+{
+    return info->client;
+}
+
+SEQUENCER_API snd_seq_client_type_t snd_seq_client_info_get_type(const snd_seq_client_info_t *info)
+{
+    return info->type;
+}
+
+SEQUENCER_API const char *snd_seq_client_info_get_name(snd_seq_client_info_t *info)
+{
+    return info->name;
+}
+
+SEQUENCER_API int snd_seq_client_info_get_num_ports(const snd_seq_client_info_t *info)
+{
+    return info->portCount;
+}
+
+static void fillClientInfo(const Client &client, snd_seq_client_info_t *info)
+{
+    info->client = client.id;
+    info->type = client.type;
+    std::snprintf(info->name, sizeof info->name, "%s", client.name.c_str());
+    info->portCount = static_cast<int>(client.ports.size());
+}
+
+SEQUENCER_API int snd_seq_query_next_client(snd_seq_t *, snd_seq_client_info_t *info)
+{
+    auto lock = locked();
+    const auto &clients = sequencer().clients;
+    const auto next = clients.upper_bound(info->client);
+    if (next == clients.end())
+        return -ENOENT;
+    fillClientInfo(*next->second, info);
+    return 0;
+}
+
+SEQUENCER_API int snd_seq_get_any_client_info(snd_seq_t *, int client, snd_seq_client_info_t *info)
+{
+    auto lock = locked();
+    const Client *found = sequencer().client(client);
+    if (!found)
+        return -ENOENT;
+    fillClientInfo(*found, info);
+    return 0;
+}
+
+SEQUENCER_API size_t snd_seq_port_info_sizeof()
+{
+    return sizeof(_snd_seq_port_info);
+}
+
+SEQUENCER_API void snd_seq_port_info_set_client(snd_seq_port_info_t *info, int client)
+{
+    info->client = client;
+}
+
+SEQUENCER_API void snd_seq_port_info_set_port(snd_seq_port_info_t *info, int port)
+{
+    info->port = port;
+}
+
+SEQUENCER_API int snd_seq_port_info_get_port(const snd_seq_port_info_t *info)
+{
+    return info->port;
+}
+
+SEQUENCER_API const char *snd_seq_port_info_get_name(const snd_seq_port_info_t *info)
+{
+    return info->name;
+}
+
+SEQUENCER_API unsigned int snd_seq_port_info_get_capability(const snd_seq_port_info_t *info)
+{
+    return info->caps;
+}
+
+SEQUENCER_API int snd_seq_query_next_port(snd_seq_t *, snd_seq_port_info_t *info)
+{
+    auto lock = locked();
+    const Client *owner = sequencer().client(info->client);
+    if (!owner)
+        return -ENOENT;
+    const auto next = owner->ports.upper_bound(info->port);
+    if (next == owner->ports.end())
+        return -ENOENT;
+    info->port = next->first;
+    std::snprintf(info->name, sizeof info->name, "%s", next->second.name.c_str());
+    info->caps = next->second.caps;
+    info->type = next->second.type;
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// An in-process stand-in for the ALSA sequencer, for machines without /dev/snd.
+//
+// virtualSequencer.cpp defines the snd_seq_* functions that JUCE's Linux MIDI code and the port
+// manager call. Linked as object files into a program, they take precedence over libasound,
+// which still provides the snd_midi_event_* byte-stream encoder and decoder. The model follows
+// the kernel's sequencer where a client can observe it: client 0 "System" with its Timer and
+// Announce ports, user clients numbered from 128, "next" queries returning the first id strictly
+// greater, subscriptions with the kernel's permission checks, delivery to subscribers with the
+// destination rewritten, start and exit announcements on 0:1, and an input event that stays
+// valid until the next read.
+
+#include <alsa/asoundlib.h>
+
+#include <string>
+#include <vector>
+
+namespace VirtualSequencer {
+
+// While false, snd_seq_open fails with -ENOENT, as on a machine without kernel sound support.
+void setAvailable(bool available);
+
+// Opens a client as snd_seq_open does, with a chosen name and, for a simulated device, a fixed
+// client id (the kernel gives sound card N the id 16 + 4 * N) and the kernel client type.
+// requestedId < 0 takes the lowest free user id.
+int openClient(snd_seq_t **handle, const std::string &name, int requestedId, bool kernelClient);
+
+// Closes every client but System. Handles still held become dangling: tests only.
+void reset();
+
+struct PortEntry
+{
+    int client;
+    int port;
+    std::string clientName;
+    std::string portName;
+    unsigned caps;
+};
+std::vector<PortEntry> ports();
+
+}
