@@ -1,6 +1,10 @@
 #include "mainwindow.h"
 
+#include "SelectAllSpinbox.h"
 #include "interfaceFont.h"
+#include "presetInterface.h"
+#include "sysexEncode.h"
+#include "sysexManager.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwProgressDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
@@ -8,30 +12,131 @@
 #include "ui_mainwindow.h"
 #include "ui_settingsDialogForm.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 
-// The firmware version this editor ships with and expects on the controller.
-const char kExpectedFirmware[] = "1.0.0";
+// How a control's value becomes a preset value, and back when a preset is shown.
+enum class Conversion {
+    Number,    // stored as it is
+    Channel,   // channel 1 to 16 stored as 0 to 15
+    BendRange, // semitones stored as the minimum and maximum of the bend tables
+    Text,      // the combo box's item text
+};
+
+struct ControlBinding
+{
+    const char *control;
+    Conversion conversion;
+    const char *key;    // for a bend range: the minimum, written first and read back
+    const char *maxKey; // for a bend range: the maximum, written second and never read
+};
+
+// The twelve controls in the order they are connected and shown; the first eight are on the
+// main panel, the last four in the settings dialog.
+const ControlBinding kControlBindings[] = {
+    {"midi_channel", Conversion::Channel, "Keyboard_Global_USB_1_Channel", nullptr},
+    {"pressure_cc", Conversion::Number, "Keyboard_CC_00_Control_Number", nullptr},
+    {"tilt_cc", Conversion::Number, "Keyboard_CC_01_Control_Number", nullptr},
+    {"bend_range_tilt", Conversion::BendRange, "Keyboard_Pitch_Bend_Min", "Keyboard_Pitch_Bend_Max"},
+    {"bend_range", Conversion::BendRange, "Keyboard_Global_Key_Selection_Criteria", "Keyboard_Global_USB_2_Channel"},
+    {"pressure_sensitivity", Conversion::Number, "Keyboard_CC_00_Gain", nullptr},
+    {"tilt_sensitivity", Conversion::Number, "Globals_Tilt_Sensitivity", nullptr},
+    {"velocity_sensitivity", Conversion::Number, "Keyboard_Velocity_Gain", nullptr},
+    {"velocity_curve", Conversion::Text, "Keyboard_Velocity_Curve", nullptr},
+    {"pressure_disabled_return", Conversion::Number, "Keyboard_Global_Program_Change_A", nullptr},
+    {"tilt_disabled_return", Conversion::Number, "Keyboard_Global_Program_Change_B", nullptr},
+    {"on_thresh", Conversion::Number, "Globals_On_Thresh", nullptr},
+};
+
+// The window's own revert values (not the factory preset).
+struct ControlValue
+{
+    const char *control;
+    int number;
+    const char *text; // for the combo box
+};
+
+const ControlValue kPresetDefaults[] = {
+    {"midi_channel", 1, nullptr},
+    {"pressure_cc", 1, nullptr},
+    {"tilt_cc", -1, nullptr},
+    {"bend_range", 12, nullptr},
+    {"bend_range_tilt", 1, nullptr},
+    {"velocity_sensitivity", 100, nullptr},
+    {"pressure_sensitivity", 100, nullptr},
+    {"tilt_sensitivity", 50, nullptr},
+};
+
+const ControlValue kSensitivityDefaults[] = {
+    {"velocity_sensitivity", 100, nullptr},
+    {"pressure_sensitivity", 100, nullptr},
+    {"tilt_sensitivity", 50, nullptr},
+};
+
+const ControlValue kPreferenceDefaults[] = {
+    {"velocity_curve", 0, "Linear"},
+    {"pressure_disabled_return", -1, nullptr},
+    {"tilt_disabled_return", -1, nullptr},
+    {"on_thresh", 15, nullptr},
+};
+
+// Clicks on these end the editing of a field.
+const char *const kFocusClearingWidgets[] = {
+    "outer_frame", "inner_frame", "orx_logo", "title",
+    "bend_range_label", "midi_channel_label", "tilt_cc_label", "pressure_cc_label",
+};
+
+const char kToolTipsKey[] = "toolTipsEnabled";
+
+// %1 is the colour variant of the indicator image.
+const char kIndicatorOn[] =
+    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_on_%1.png); }"
+    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 12pt 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
+const char kIndicatorOff[] =
+    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_off_%1.png); }"
+    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 12pt 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
+
+// Over HTTPS, so that nobody on the way can swap the document.
+const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
+
+const char *changeSignal(const QObject *control)
+{
+    return qobject_cast<const QComboBox *>(control) ? SIGNAL(currentIndexChanged(int)) : SIGNAL(valueChanged(int));
+}
 
 }
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , userSettings(nullptr)
+    , sysexManager(new SysexManager(this))
+    , sysexEncode(new SysExEncode(this))
+    , presetInterface(new PresetInterface(this))
     , overlay(new QWidget(this))
     , aboutHost(new QWidget(this))
     , fwoodHost(new QWidget(this))
     , fwUpdateCompleteHost(new QWidget(this))
     , fwProgressHost(new QWidget(this))
     , settingsHost(new QWidget(this))
+    , fwMissingHost(new QWidget(this))
     , ui(new Ui_MainWindow)
     , aboutUi(new Ui_aboutDialogForm)
     , fwoodUi(new Ui_fwoodDialogForm)
     , fwProgressUi(new Ui_fwProgressDialogForm)
     , fwUpdateCompleteUi(new Ui_fwUpdateCompleteDialogForm)
     , settingsUi(new Ui_settingsDialogForm)
+    , fwMissingUi(new Ui_fwUpdateCompleteDialogForm)
 {
     QCoreApplication::setApplicationName("N-Plank Editor");
     QCoreApplication::setOrganizationName("OrvalixInstruments");
@@ -42,14 +147,23 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle("N-Plank Editor");
     setObjectName("MainWindow");
-    setGeometry(400, 35, width(), height());
-    setFixedSize(width(), height());
+    panelSize = size();
+    setGeometry(400, 35, panelSize.width(), panelSize.height());
+    setFixedSize(panelSize);
 
     setUpDialogHosts();
+    slotInitMenuBar();
+    slotConnectInterfaces();
+    slotConnectElements();
     filterEveryWidget();
     setUpOverlay();
+    watchForFocusClearingClicks();
     InterfaceFont::loadShipped();
     fillBendTables();
+
+    presetInterface->slotSetJsonPath();
+    presetInterface->slotReadJson();
+    slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
 }
 
 MainWindow::~MainWindow()
@@ -60,6 +174,7 @@ MainWindow::~MainWindow()
     delete fwProgressUi;
     delete fwUpdateCompleteUi;
     delete settingsUi;
+    delete fwMissingUi;
 }
 
 void MainWindow::setUpDialogHosts()
@@ -67,14 +182,14 @@ void MainWindow::setUpDialogHosts()
     aboutHost->hide();
     aboutUi->setupUi(aboutHost);
     centre(aboutHost, aboutHost->size());
-    aboutUi->expected->setText(kExpectedFirmware);
+    aboutUi->expected->setText(SysexManager::expectedFirmware);
     aboutUi->ok->setDefault(true);
     aboutUi->ok->setText("OK");
 
     fwoodHost->hide();
     fwoodUi->setupUi(fwoodHost);
     centre(fwoodHost, fwoodHost->size());
-    fwoodUi->expected->setText(kExpectedFirmware);
+    fwoodUi->expected->setText(SysexManager::expectedFirmware);
     fwoodUi->update->setDefault(true);
 
     fwUpdateCompleteHost->hide();
@@ -91,12 +206,20 @@ void MainWindow::setUpDialogHosts()
     settingsHost->hide();
     settingsUi->setupUi(settingsHost);
     centre(settingsHost, settingsHost->size());
+
+    // The update-complete notice's look, with its own texts set when a file is found missing.
+    fwMissingHost->setObjectName("fwMissingDialogForm");
+    fwMissingHost->hide();
+    fwMissingUi->setupUi(fwMissingHost);
+    centre(fwMissingHost, fwMissingUi->warningFrameDialog->size());
+    fwMissingUi->ok->setDefault(true);
+    fwMissingUi->ok->setToolTip("Return to the editor.");
 }
 
 // Halves truncate, so an odd size leaves the extra pixel right of and below the centre.
 void MainWindow::centre(QWidget *host, const QSize &size)
 {
-    const QPoint topLeft(width() / 2 - size.width() / 2, height() / 2 - size.height() / 2);
+    const QPoint topLeft(panelSize.width() / 2 - size.width() / 2, panelSize.height() / 2 - size.height() / 2);
     host->setGeometry(QRect(topLeft, size));
 }
 
@@ -113,8 +236,14 @@ void MainWindow::filterEveryWidget()
 void MainWindow::setUpOverlay()
 {
     overlay->hide();
-    overlay->setGeometry(rect());
+    overlay->setGeometry(QRect(QPoint(0, 0), panelSize));
     overlay->setStyleSheet("background: rgba(0,0,0,200);");
+}
+
+void MainWindow::watchForFocusClearingClicks()
+{
+    for (const char *name : kFocusClearingWidgets)
+        control(name)->installEventFilter(this);
 }
 
 // The controller's own values around the centre 64; they follow no single formula.
@@ -122,4 +251,342 @@ void MainWindow::fillBendTables()
 {
     bendMinValues = {64, 58, 53, 48, 43, 37, 32, 27, 22, 16, 11, 6, 0};
     bendMaxValues = {64, 69, 74, 79, 85, 90, 95, 100, 106, 111, 116, 121, 127};
+}
+
+QWidget *MainWindow::control(const char *name) const
+{
+    return findChild<QWidget *>(name);
+}
+
+void MainWindow::slotConnectElements()
+{
+    for (const ControlBinding &binding : kControlBindings) {
+        QWidget *widget = control(binding.control);
+        connect(widget, changeSignal(widget), this, SLOT(slotValueChanged()));
+    }
+}
+
+void MainWindow::slotDisconnectElements()
+{
+    for (const ControlBinding &binding : kControlBindings) {
+        QWidget *widget = control(binding.control);
+        disconnect(widget, changeSignal(widget), this, SLOT(slotValueChanged()));
+    }
+}
+
+void MainWindow::slotValueChanged()
+{
+    QObject *changed = sender();
+    if (!changed)
+        return;
+
+    // Every edit restarts the quiet period after which the whole preset goes to the controller.
+    if (!presetInterface->sendTimer->isActive())
+        presetInterface->sendTimer->start(PresetInterface::sendTickMs);
+    presetInterface->sendCounter = 0;
+
+    for (const ControlBinding &binding : kControlBindings) {
+        if (changed->objectName() != QLatin1String(binding.control))
+            continue;
+        if (binding.conversion == Conversion::Text) {
+            emit signalStoreValue(binding.key, qobject_cast<QComboBox *>(changed)->currentText());
+            return;
+        }
+        const int value = changed->property("value").toInt();
+        switch (binding.conversion) {
+        case Conversion::Channel:
+            emit signalStoreValue(binding.key, value - 1);
+            break;
+        case Conversion::BendRange:
+            emit signalStoreValue(binding.key, bendMinValues.value(value));
+            emit signalStoreValue(binding.maxKey, bendMaxValues.value(value));
+            break;
+        default:
+            emit signalStoreValue(binding.key, value);
+        }
+        return;
+    }
+}
+
+// Shows a preset in the controls without storing anything back: the controls are disconnected
+// meanwhile, and each value is clamped into its control's range.
+void MainWindow::slotRecallJson(QVariantMap preset)
+{
+    slotDisconnectElements();
+    for (const ControlBinding &binding : kControlBindings) {
+        const QVariant stored = preset.value(binding.key);
+        switch (binding.conversion) {
+        case Conversion::Text:
+            setControl(binding.control, stored.toString());
+            break;
+        case Conversion::Channel:
+            setControl(binding.control, stored.toInt() + 1);
+            break;
+        case Conversion::BendRange:
+            setControl(binding.control, bendMinValues.indexOf(stored.toInt()));
+            break;
+        case Conversion::Number:
+            setControl(binding.control, stored.toInt());
+        }
+    }
+    slotConnectElements();
+}
+
+// A number goes through the control's setValue, a text through the combo box's setCurrentText.
+void MainWindow::setControl(const char *name, const QVariant &value)
+{
+    QWidget *widget = control(name);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        combo->setCurrentText(value.toString());
+    else
+        widget->setProperty("value", value.toInt());
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (QWidget *widget : findChildren<QWidget *>()) {
+            if (widget->hasFocus())
+                widget->clearFocus();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::slotRevertPreset()
+{
+    for (const ControlValue &value : kPresetDefaults)
+        setControl(value.control, value.number);
+}
+
+void MainWindow::slotRevertSensitivities()
+{
+    for (const ControlValue &value : kSensitivityDefaults)
+        setControl(value.control, value.number);
+}
+
+void MainWindow::slotRevertPreferences()
+{
+    for (const ControlValue &value : kPreferenceDefaults)
+        setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+}
+
+// Sends the stored preset at once; a delayed send still pending follows as usual.
+void MainWindow::slotSendPreset()
+{
+    sysexEncode->slotSysExEncodePreset(presetInterface->jsonMap.value("Preset").toMap());
+}
+
+void MainWindow::slotInitMenuBar()
+{
+    appMenuBar = new QMenuBar(nullptr);
+
+    // Menus are children of the bar, which deletes them with itself.
+    QMenu *editMenu = new QMenu("Edit", appMenuBar);
+    editMenu->setObjectName("EditMenu");
+    appMenuBar->addMenu(editMenu);
+    QAction *revertPreset = new QAction("Revert to Factory Defaults", editMenu);
+    revertPreset->setObjectName("revertPreset");
+    connect(revertPreset, &QAction::triggered, this, &MainWindow::slotRevertPreset);
+    editMenu->addAction(revertPreset);
+    QAction *revertSensitivities = new QAction("Revert Sensitivities to Default", editMenu);
+    revertSensitivities->setObjectName("revertSensitivities");
+    connect(revertSensitivities, &QAction::triggered, this, &MainWindow::slotRevertSensitivities);
+    editMenu->addAction(revertSensitivities);
+    QAction *revertPreferences = new QAction("Revert Preferences to Default", editMenu);
+    revertPreferences->setObjectName("revertPreferences");
+    connect(revertPreferences, &QAction::triggered, this, &MainWindow::slotRevertPreferences);
+    editMenu->addAction(revertPreferences);
+
+    QMenu *hardwareMenu = new QMenu("Hardware", appMenuBar);
+    hardwareMenu->setObjectName("HardwareMenu");
+    appMenuBar->addMenu(hardwareMenu);
+    loadFirmwareAction = new QAction("Load/Reload Firmware...", hardwareMenu);
+    loadFirmwareAction->setEnabled(false);
+    connect(loadFirmwareAction, &QAction::triggered, overlay, &QWidget::raise);
+    connect(loadFirmwareAction, &QAction::triggered, overlay, &QWidget::show);
+    connect(loadFirmwareAction, &QAction::triggered, this, &MainWindow::slotSetFwUpdateMessage);
+    connect(loadFirmwareAction, &QAction::triggered, fwoodHost, &QWidget::raise);
+    connect(loadFirmwareAction, &QAction::triggered, fwoodHost, &QWidget::show);
+    hardwareMenu->addAction(loadFirmwareAction);
+    updateAction = new QAction("Update N-Plank", hardwareMenu);
+    updateAction->setEnabled(false);
+    connect(updateAction, &QAction::triggered, this, &MainWindow::slotSendPreset);
+    hardwareMenu->addAction(updateAction);
+
+    QMenu *helpMenu = new QMenu("Help", appMenuBar);
+    helpMenu->setObjectName("HelpMenu");
+    appMenuBar->addMenu(helpMenu);
+    QAction *about = new QAction("About N-Plank Editor", helpMenu);
+    connect(about, &QAction::triggered, fwoodHost, &QWidget::close);
+    connect(about, &QAction::triggered, fwUpdateCompleteHost, &QWidget::close);
+    connect(about, &QAction::triggered, settingsHost, &QWidget::close);
+    connect(about, &QAction::triggered, overlay, &QWidget::show);
+    connect(about, &QAction::triggered, overlay, &QWidget::raise);
+    connect(about, &QAction::triggered, aboutHost, &QWidget::show);
+    connect(about, &QAction::triggered, aboutHost, &QWidget::raise);
+    helpMenu->addAction(about);
+    connect(aboutUi->ok, &QPushButton::clicked, aboutHost, &QWidget::close);
+    connect(aboutUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+
+    QAction *preferences = new QAction("Preferences...", helpMenu);
+    preferences->setObjectName("Preferences");
+    connect(preferences, &QAction::triggered, fwoodHost, &QWidget::close);
+    connect(preferences, &QAction::triggered, fwUpdateCompleteHost, &QWidget::close);
+    connect(preferences, &QAction::triggered, aboutHost, &QWidget::close);
+    connect(preferences, &QAction::triggered, overlay, &QWidget::show);
+    connect(preferences, &QAction::triggered, overlay, &QWidget::raise);
+    connect(preferences, &QAction::triggered, settingsHost, &QWidget::show);
+    connect(preferences, &QAction::triggered, settingsHost, &QWidget::raise);
+    connect(preferences, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
+    connect(settingsUi->close, &QPushButton::clicked, settingsHost, &QWidget::close);
+    connect(settingsUi->close, &QPushButton::clicked, overlay, &QWidget::close);
+    connect(settingsUi->close, &QPushButton::clicked, this, &MainWindow::slotCloseActionVisibility);
+    helpMenu->addAction(preferences);
+
+    closeDialogAction = new QAction("Close Dialog", helpMenu);
+    closeDialogAction->setObjectName("CloseDialog");
+    closeDialogAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_W));
+    connect(closeDialogAction, &QAction::triggered, settingsHost, &QWidget::close);
+    connect(closeDialogAction, &QAction::triggered, overlay, &QWidget::close);
+    connect(closeDialogAction, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
+    closeDialogAction->setVisible(false);
+    helpMenu->addAction(closeDialogAction);
+
+    QAction *documentation = new QAction("Documentation...", helpMenu);
+    connect(documentation, &QAction::triggered, this, &MainWindow::slotOpenDoc);
+    helpMenu->addAction(documentation);
+    helpMenu->addSeparator();
+
+    toolTipsAction = new QAction(helpMenu);
+    if (userSettings->contains(kToolTipsKey)) {
+        applyToolTipSetting(userSettings->value(kToolTipsKey).toBool());
+    } else {
+        userSettings->setValue(kToolTipsKey, true);
+        applyToolTipSetting(true);
+    }
+    connect(toolTipsAction, &QAction::triggered, this, &MainWindow::slotEnableDisableToolTips);
+    helpMenu->addAction(toolTipsAction);
+
+    attachMenuBar();
+    appMenuBar->show();
+}
+
+// Where the platform has no application-wide menu bar, the bar goes into the window above the
+// panel: the window grows by its height, and the dialogs and the overlay move onto the panel
+// so that they keep their places on it.
+void MainWindow::attachMenuBar()
+{
+#ifndef Q_OS_MACOS
+    setMenuBar(appMenuBar);
+    // A desktop with a global menu takes the bar out of the window.
+    const int barHeight = appMenuBar->isNativeMenuBar() ? 0 : appMenuBar->sizeHint().height();
+    const QSize withBar(panelSize.width(), panelSize.height() + barHeight);
+    setGeometry(QRect(geometry().topLeft(), withBar));
+    setFixedSize(withBar);
+    for (QWidget *panelChild : {overlay, aboutHost, fwoodHost, fwUpdateCompleteHost, fwProgressHost, settingsHost, fwMissingHost})
+        panelChild->setParent(ui->centralWidget);
+#endif
+}
+
+// The action's text says what choosing it will do.
+void MainWindow::applyToolTipSetting(bool show)
+{
+    toolTipsAction->setText(show ? "Hide Tool Tips" : "Show Tool Tips");
+    toolTipFilter.showToolTips = show;
+}
+
+void MainWindow::slotEnableDisableToolTips()
+{
+    const bool show = !userSettings->value(kToolTipsKey).toBool();
+    userSettings->setValue(kToolTipsKey, show);
+    applyToolTipSetting(show);
+}
+
+// "Close Dialog" (and its shortcut) is there only while the settings dialog is open.
+void MainWindow::slotCloseActionVisibility()
+{
+    if (QObject *from = sender())
+        closeDialogAction->setVisible(from->objectName() == QLatin1String("Preferences"));
+}
+
+void MainWindow::slotConnected(bool connected)
+{
+    ui->label->setStyleSheet(QString(connected ? kIndicatorOn : kIndicatorOff).arg("grey"));
+    loadFirmwareAction->setEnabled(connected);
+    updateAction->setEnabled(connected);
+}
+
+void MainWindow::slotSetFwUpdateMessage()
+{
+    QObject *from = sender();
+    if (!from)
+        return;
+    fwoodUi->oodLabel->setText(from->objectName() == QLatin1String("SysexManager") ? "Your firmware is out of date."
+                                                                                   : "Load the latest firmware.");
+}
+
+void MainWindow::slotOpenDoc()
+{
+    QDesktopServices::openUrl(QUrl(kManualUrl, QUrl::TolerantMode));
+}
+
+// An update cannot start or go on without its file: rather than leave the user before the
+// endless progress bar, say which file is missing and let them return to the editor.
+void MainWindow::slotFirmwareFileMissing(QString errorMessage)
+{
+    // The message is "<which> file doesn't exist <path>".
+    const QString path = errorMessage.section(' ', 4);
+    fwMissingUi->updateComplete->setText("Firmware file missing:");
+    fwMissingUi->updateComplete_2->setText(QFileInfo(path).fileName());
+    fwMissingUi->updateComplete_2->setToolTip(path);
+    fwProgressHost->close();
+    fwoodHost->close();
+    overlay->show();
+    overlay->raise();
+    fwMissingHost->show();
+    fwMissingHost->raise();
+    fwMissingUi->ok->setFocus();
+}
+
+void MainWindow::slotConnectInterfaces()
+{
+    connect(sysexManager, &SysexManager::signalConnected, this, &MainWindow::slotConnected);
+    connect(this, &MainWindow::signalStoreValue, presetInterface, &PresetInterface::slotStoreJson);
+    connect(presetInterface, &PresetInterface::signalSendEncodedJson, sysexEncode, &SysExEncode::slotSysExEncodePreset);
+    // Direct: the encoded bytes are valid only while the signal is being emitted.
+    connect(sysexEncode, &SysExEncode::signalEncodedPreset, sysexManager, &SysexManager::slotSendSysex, Qt::DirectConnection);
+    connect(sysexManager, &SysexManager::signalFWVersionNum, fwoodUi->found, &QLabel::setText);
+    connect(sysexManager, &SysexManager::signalFWVersionNum, aboutUi->found, &QLabel::setText);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, this, &MainWindow::slotSetFwUpdateMessage);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, aboutHost, &QWidget::close);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, settingsHost, &QWidget::close);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, overlay, &QWidget::show);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, overlay, &QWidget::raise);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodHost, &QWidget::show);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodHost, &QWidget::raise);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodUi->update, qOverload<>(&QWidget::setFocus));
+    connect(fwoodUi->cancel, &QPushButton::clicked, overlay, &QWidget::close);
+    connect(fwoodUi->cancel, &QPushButton::clicked, fwoodHost, &QWidget::close);
+    connect(fwoodUi->cancel, &QPushButton::clicked, fwProgressHost, &QWidget::close);
+    connect(fwoodUi->update, &QPushButton::clicked, fwoodHost, &QWidget::close);
+    connect(fwoodUi->update, &QPushButton::clicked, fwProgressHost, &QWidget::show);
+    connect(fwoodUi->update, &QPushButton::clicked, fwProgressHost, &QWidget::raise);
+    connect(fwoodUi->update, &QPushButton::clicked, sysexManager, &SysexManager::slotSendBootloader);
+    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwProgressHost, &QWidget::close);
+    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwUpdateCompleteHost, &QWidget::show);
+    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwUpdateCompleteHost, &QWidget::raise);
+    connect(fwUpdateCompleteUi->ok, &QPushButton::clicked, fwUpdateCompleteHost, &QWidget::close);
+    connect(fwUpdateCompleteUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+
+    connect(sysexManager, &SysexManager::signalPathError, this, &MainWindow::slotFirmwareFileMissing);
+    connect(fwMissingUi->ok, &QPushButton::clicked, fwMissingHost, &QWidget::close);
+    connect(fwMissingUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    presetInterface->slotWriteJson();
+    qDebug() << "closing...";
+    QMainWindow::closeEvent(event);
 }

@@ -4,8 +4,15 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QVariant>
+#include <QVariantMap>
 
+class PresetInterface;
+class QAction;
+class QMenuBar;
 class QSettings;
+class SysExEncode;
+class SysexManager;
 class Ui_MainWindow;
 class Ui_aboutDialogForm;
 class Ui_fwoodDialogForm;
@@ -23,7 +30,12 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QSettings *userSettings;
+    SysexManager *sysexManager;
+    SysExEncode *sysexEncode;
+    PresetInterface *presetInterface;
     ToolTipEventFilter toolTipFilter;
     QWidget *overlay;
     QWidget *aboutHost;
@@ -31,6 +43,13 @@ public:
     QWidget *fwUpdateCompleteHost;
     QWidget *fwProgressHost;
     QWidget *settingsHost;
+    // Tells the user which firmware file is missing when an update cannot start or go on.
+    QWidget *fwMissingHost;
+    QMenuBar *appMenuBar = nullptr;
+    QAction *loadFirmwareAction = nullptr;
+    QAction *updateAction = nullptr;
+    QAction *toolTipsAction = nullptr;
+    QAction *closeDialogAction = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;
@@ -40,11 +59,44 @@ public:
     Ui_fwProgressDialogForm *fwProgressUi;
     Ui_fwUpdateCompleteDialogForm *fwUpdateCompleteUi;
     Ui_settingsDialogForm *settingsUi;
+    Ui_fwUpdateCompleteDialogForm *fwMissingUi;
+
+signals:
+    void signalStoreValue(QString name, QVariant value);
+
+public slots:
+    void slotConnectInterfaces();
+    void slotConnected(bool connected);
+    void slotConnectElements();
+    void slotDisconnectElements();
+    void slotValueChanged();
+    void slotRecallJson(QVariantMap preset);
+    void slotSetFwUpdateMessage();
+    void slotInitMenuBar();
+    void slotCloseActionVisibility();
+    void slotOpenDoc();
+    void slotEnableDisableToolTips();
+    void slotRevertPreset();
+    void slotRevertPreferences();
+    void slotRevertSensitivities();
+    void slotSendPreset();
+    void slotFirmwareFileMissing(QString errorMessage);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setUpDialogHosts();
     void centre(QWidget *host, const QSize &size);
+    void attachMenuBar();
     void filterEveryWidget();
     void setUpOverlay();
+    void watchForFocusClearingClicks();
     void fillBendTables();
+    QWidget *control(const char *name) const;
+    void setControl(const char *name, const QVariant &value);
+    void applyToolTipSetting(bool show);
+
+    // The area of the panel, 340 x 563, as the main form lays it out.
+    QSize panelSize;
 };

@@ -8,7 +8,6 @@
 namespace {
 
 const char kControllerPortName[] = "N-Plank";
-const char kExpectedFirmware[] = "1.0.0";
 
 // The MIDI Universal Non-Real-Time Identity Request to every device (device ID 7F).
 unsigned char kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
@@ -90,7 +89,7 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
     emit signalFWVersionNum(version);
 
     const int mode = data[kModeByte];
-    const bool expected = version == kExpectedFirmware;
+    const bool expected = version == expectedFirmware;
     if (!expected && mode == kApplicationMode) {
         emit signalOpenFwDialog();
     } else if (mode == kBootloaderMode && (!expected || fwUpdateInProgress)) {

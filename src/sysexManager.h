@@ -20,6 +20,9 @@ public:
     explicit SysexManager(QObject *parent = nullptr);
     ~SysexManager() override;
 
+    // The firmware version this editor ships with: any other makes it offer an update.
+    static constexpr char expectedFirmware[] = "1.0.0";
+
     bool isConnected() const { return connected; }
     bool isFwUpdateInProgress() const { return fwUpdateInProgress; }
 

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -52,16 +53,21 @@ void TestMainWindow::cleanup()
     delete home;
 }
 
+// The menu bar sits in the window above the 340 x 563 panel, which keeps its whole size.
 void TestMainWindow::opensFixedAt400By35()
 {
-    QCOMPARE(window->geometry(), QRect(400, 35, 340, 563));
-    QCOMPARE(window->minimumSize(), QSize(340, 563));
-    QCOMPARE(window->maximumSize(), QSize(340, 563));
+    const int bar = window->menuBar()->height();
+    QVERIFY(bar > 0);
+    const QSize size(340, 563 + bar);
+    QCOMPARE(window->geometry(), QRect(QPoint(400, 35), size));
+    QCOMPARE(window->minimumSize(), size);
+    QCOMPARE(window->maximumSize(), size);
 
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     window->resize(500, 700);
-    QCOMPARE(window->size(), QSize(340, 563));
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->centralWidget()->geometry(), QRect(0, bar, 340, 563));
 }
 
 void TestMainWindow::noWidgetDrawsAFocusRing()
@@ -194,7 +200,7 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *widget = window->findChild<QWidget *>(host);
     QVERIFY(widget);
-    QCOMPARE(widget->parentWidget(), window);
+    QCOMPARE(widget->parentWidget(), window->centralWidget());
     QCOMPARE(widget->geometry(), geometry);
     QVERIFY(!widget->isVisible());
 }
@@ -207,10 +213,11 @@ void TestMainWindow::overlayCoversTheWholeWindow()
     QVERIFY(!window->overlay->isVisible());
 
     // Shown, it darkens what lies beneath.
-    const QColor before = window->grab().toImage().pixelColor(5, 5);
+    QWidget *panel = window->centralWidget();
+    const QColor before = panel->grab().toImage().pixelColor(5, 5);
     window->overlay->show();
     window->overlay->raise();
-    const QColor after = window->grab().toImage().pixelColor(5, 5);
+    const QColor after = panel->grab().toImage().pixelColor(5, 5);
     QVERIFY2(after.lightness() < before.lightness() / 3, qPrintable(after.name()));
 }
 
