@@ -21,6 +21,7 @@ public:
     ~TemporaryHome() { ResourceFolder::setOverride(QString()); }
 
     bool isValid() const { return dir.isValid(); }
+    QString path() const { return dir.path(); }
 
 private:
     QTemporaryDir dir;
