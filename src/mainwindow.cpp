@@ -382,94 +382,82 @@ void MainWindow::slotInitMenuBar()
     appMenuBar = new QMenuBar(nullptr);
 
     // Menus are children of the bar, which deletes them with itself.
-    QMenu *editMenu = new QMenu("Edit", appMenuBar);
-    editMenu->setObjectName("EditMenu");
-    appMenuBar->addMenu(editMenu);
-    QAction *revertPreset = new QAction("Revert to Factory Defaults", editMenu);
-    revertPreset->setObjectName("revertPreset");
-    connect(revertPreset, &QAction::triggered, this, &MainWindow::slotRevertPreset);
-    editMenu->addAction(revertPreset);
-    QAction *revertSensitivities = new QAction("Revert Sensitivities to Default", editMenu);
-    revertSensitivities->setObjectName("revertSensitivities");
-    connect(revertSensitivities, &QAction::triggered, this, &MainWindow::slotRevertSensitivities);
-    editMenu->addAction(revertSensitivities);
-    QAction *revertPreferences = new QAction("Revert Preferences to Default", editMenu);
-    revertPreferences->setObjectName("revertPreferences");
-    connect(revertPreferences, &QAction::triggered, this, &MainWindow::slotRevertPreferences);
-    editMenu->addAction(revertPreferences);
+    QMenu *editMenu = addMenu("Edit", "EditMenu");
+    connectInOrder(addAction(editMenu, "Revert to Factory Defaults", "revertPreset"), SIGNAL(triggered()),
+                   {{this, SLOT(slotRevertPreset())}});
+    connectInOrder(addAction(editMenu, "Revert Sensitivities to Default", "revertSensitivities"), SIGNAL(triggered()),
+                   {{this, SLOT(slotRevertSensitivities())}});
+    connectInOrder(addAction(editMenu, "Revert Preferences to Default", "revertPreferences"), SIGNAL(triggered()),
+                   {{this, SLOT(slotRevertPreferences())}});
 
-    QMenu *hardwareMenu = new QMenu("Hardware", appMenuBar);
-    hardwareMenu->setObjectName("HardwareMenu");
-    appMenuBar->addMenu(hardwareMenu);
-    loadFirmwareAction = new QAction("Load/Reload Firmware...", hardwareMenu);
+    QMenu *hardwareMenu = addMenu("Hardware", "HardwareMenu");
+    loadFirmwareAction = addAction(hardwareMenu, "Load/Reload Firmware...");
     loadFirmwareAction->setEnabled(false);
-    connect(loadFirmwareAction, &QAction::triggered, overlay, &QWidget::raise);
-    connect(loadFirmwareAction, &QAction::triggered, overlay, &QWidget::show);
-    connect(loadFirmwareAction, &QAction::triggered, this, &MainWindow::slotSetFwUpdateMessage);
-    connect(loadFirmwareAction, &QAction::triggered, fwoodHost, &QWidget::raise);
-    connect(loadFirmwareAction, &QAction::triggered, fwoodHost, &QWidget::show);
-    hardwareMenu->addAction(loadFirmwareAction);
-    updateAction = new QAction("Update N-Plank", hardwareMenu);
+    connectInOrder(loadFirmwareAction, SIGNAL(triggered()),
+                   {{overlay, SLOT(raise())}, {overlay, SLOT(show())}, {this, SLOT(slotSetFwUpdateMessage())},
+                    {fwoodHost, SLOT(raise())}, {fwoodHost, SLOT(show())}});
+    updateAction = addAction(hardwareMenu, "Update N-Plank");
     updateAction->setEnabled(false);
-    connect(updateAction, &QAction::triggered, this, &MainWindow::slotSendPreset);
-    hardwareMenu->addAction(updateAction);
+    connectInOrder(updateAction, SIGNAL(triggered()), {{this, SLOT(slotSendPreset())}});
 
-    QMenu *helpMenu = new QMenu("Help", appMenuBar);
-    helpMenu->setObjectName("HelpMenu");
-    appMenuBar->addMenu(helpMenu);
-    QAction *about = new QAction("About N-Plank Editor", helpMenu);
-    connect(about, &QAction::triggered, fwoodHost, &QWidget::close);
-    connect(about, &QAction::triggered, fwUpdateCompleteHost, &QWidget::close);
-    connect(about, &QAction::triggered, settingsHost, &QWidget::close);
-    connect(about, &QAction::triggered, overlay, &QWidget::show);
-    connect(about, &QAction::triggered, overlay, &QWidget::raise);
-    connect(about, &QAction::triggered, aboutHost, &QWidget::show);
-    connect(about, &QAction::triggered, aboutHost, &QWidget::raise);
-    helpMenu->addAction(about);
-    connect(aboutUi->ok, &QPushButton::clicked, aboutHost, &QWidget::close);
-    connect(aboutUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+    QMenu *helpMenu = addMenu("Help", "HelpMenu");
+    connectInOrder(addAction(helpMenu, "About N-Plank Editor"), SIGNAL(triggered()),
+                   {{fwoodHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(close())}, {settingsHost, SLOT(close())},
+                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {aboutHost, SLOT(show())}, {aboutHost, SLOT(raise())}});
+    connectInOrder(aboutUi->ok, SIGNAL(clicked()), {{aboutHost, SLOT(close())}, {overlay, SLOT(close())}});
 
-    QAction *preferences = new QAction("Preferences...", helpMenu);
-    preferences->setObjectName("Preferences");
-    connect(preferences, &QAction::triggered, fwoodHost, &QWidget::close);
-    connect(preferences, &QAction::triggered, fwUpdateCompleteHost, &QWidget::close);
-    connect(preferences, &QAction::triggered, aboutHost, &QWidget::close);
-    connect(preferences, &QAction::triggered, overlay, &QWidget::show);
-    connect(preferences, &QAction::triggered, overlay, &QWidget::raise);
-    connect(preferences, &QAction::triggered, settingsHost, &QWidget::show);
-    connect(preferences, &QAction::triggered, settingsHost, &QWidget::raise);
-    connect(preferences, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
-    connect(settingsUi->close, &QPushButton::clicked, settingsHost, &QWidget::close);
-    connect(settingsUi->close, &QPushButton::clicked, overlay, &QWidget::close);
-    connect(settingsUi->close, &QPushButton::clicked, this, &MainWindow::slotCloseActionVisibility);
-    helpMenu->addAction(preferences);
+    connectInOrder(addAction(helpMenu, "Preferences...", "Preferences"), SIGNAL(triggered()),
+                   {{fwoodHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(close())}, {aboutHost, SLOT(close())},
+                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {settingsHost, SLOT(show())},
+                    {settingsHost, SLOT(raise())}, {this, SLOT(slotCloseActionVisibility())}});
+    connectInOrder(settingsUi->close, SIGNAL(clicked()),
+                   {{settingsHost, SLOT(close())}, {overlay, SLOT(close())}, {this, SLOT(slotCloseActionVisibility())}});
 
-    closeDialogAction = new QAction("Close Dialog", helpMenu);
-    closeDialogAction->setObjectName("CloseDialog");
+    closeDialogAction = addAction(helpMenu, "Close Dialog", "CloseDialog");
     closeDialogAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_W));
-    connect(closeDialogAction, &QAction::triggered, settingsHost, &QWidget::close);
-    connect(closeDialogAction, &QAction::triggered, overlay, &QWidget::close);
-    connect(closeDialogAction, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
+    connectInOrder(closeDialogAction, SIGNAL(triggered()),
+                   {{settingsHost, SLOT(close())}, {overlay, SLOT(close())}, {this, SLOT(slotCloseActionVisibility())}});
     closeDialogAction->setVisible(false);
-    helpMenu->addAction(closeDialogAction);
 
-    QAction *documentation = new QAction("Documentation...", helpMenu);
-    connect(documentation, &QAction::triggered, this, &MainWindow::slotOpenDoc);
-    helpMenu->addAction(documentation);
+    connectInOrder(addAction(helpMenu, "Documentation..."), SIGNAL(triggered()), {{this, SLOT(slotOpenDoc())}});
     helpMenu->addSeparator();
 
-    toolTipsAction = new QAction(helpMenu);
+    toolTipsAction = addAction(helpMenu, QString());
     if (userSettings->contains(kToolTipsKey)) {
         applyToolTipSetting(userSettings->value(kToolTipsKey).toBool());
     } else {
         userSettings->setValue(kToolTipsKey, true);
         applyToolTipSetting(true);
     }
-    connect(toolTipsAction, &QAction::triggered, this, &MainWindow::slotEnableDisableToolTips);
-    helpMenu->addAction(toolTipsAction);
+    connectInOrder(toolTipsAction, SIGNAL(triggered()), {{this, SLOT(slotEnableDisableToolTips())}});
 
     attachMenuBar();
     appMenuBar->show();
+}
+
+QMenu *MainWindow::addMenu(const QString &title, const char *objectName)
+{
+    QMenu *menu = new QMenu(title, appMenuBar);
+    menu->setObjectName(objectName);
+    appMenuBar->addMenu(menu);
+    return menu;
+}
+
+QAction *MainWindow::addAction(QMenu *menu, const QString &text, const char *objectName)
+{
+    QAction *action = new QAction(text, menu);
+    if (objectName)
+        action->setObjectName(objectName);
+    menu->addAction(action);
+    return action;
+}
+
+// Qt runs the slots of one signal in the order they were connected, and the dialogs rely on it:
+// a host is shown before it is raised, the overlay before the dialog above it.
+void MainWindow::connectInOrder(QObject *sender, const char *signal, std::initializer_list<Receiver> receivers)
+{
+    for (const Receiver &receiver : receivers)
+        connect(sender, signal, receiver.object, receiver.slot);
 }
 
 // Where the platform has no application-wide menu bar, the bar goes into the window above the
@@ -551,37 +539,28 @@ void MainWindow::slotFirmwareFileMissing(QString errorMessage)
 
 void MainWindow::slotConnectInterfaces()
 {
-    connect(sysexManager, &SysexManager::signalConnected, this, &MainWindow::slotConnected);
-    connect(this, &MainWindow::signalStoreValue, presetInterface, &PresetInterface::slotStoreJson);
-    connect(presetInterface, &PresetInterface::signalSendEncodedJson, sysexEncode, &SysExEncode::slotSysExEncodePreset);
+    connectInOrder(sysexManager, SIGNAL(signalConnected(bool)), {{this, SLOT(slotConnected(bool))}});
+    connectInOrder(this, SIGNAL(signalStoreValue(QString, QVariant)), {{presetInterface, SLOT(slotStoreJson(QString, QVariant))}});
+    connectInOrder(presetInterface, SIGNAL(signalSendEncodedJson(QVariantMap)), {{sysexEncode, SLOT(slotSysExEncodePreset(QVariantMap))}});
     // Direct: the encoded bytes are valid only while the signal is being emitted.
     connect(sysexEncode, &SysExEncode::signalEncodedPreset, sysexManager, &SysexManager::slotSendSysex, Qt::DirectConnection);
-    connect(sysexManager, &SysexManager::signalFWVersionNum, fwoodUi->found, &QLabel::setText);
-    connect(sysexManager, &SysexManager::signalFWVersionNum, aboutUi->found, &QLabel::setText);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, this, &MainWindow::slotSetFwUpdateMessage);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, aboutHost, &QWidget::close);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, settingsHost, &QWidget::close);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, overlay, &QWidget::show);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, overlay, &QWidget::raise);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodHost, &QWidget::show);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodHost, &QWidget::raise);
-    connect(sysexManager, &SysexManager::signalOpenFwDialog, fwoodUi->update, qOverload<>(&QWidget::setFocus));
-    connect(fwoodUi->cancel, &QPushButton::clicked, overlay, &QWidget::close);
-    connect(fwoodUi->cancel, &QPushButton::clicked, fwoodHost, &QWidget::close);
-    connect(fwoodUi->cancel, &QPushButton::clicked, fwProgressHost, &QWidget::close);
-    connect(fwoodUi->update, &QPushButton::clicked, fwoodHost, &QWidget::close);
-    connect(fwoodUi->update, &QPushButton::clicked, fwProgressHost, &QWidget::show);
-    connect(fwoodUi->update, &QPushButton::clicked, fwProgressHost, &QWidget::raise);
-    connect(fwoodUi->update, &QPushButton::clicked, sysexManager, &SysexManager::slotSendBootloader);
-    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwProgressHost, &QWidget::close);
-    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwUpdateCompleteHost, &QWidget::show);
-    connect(sysexManager, &SysexManager::signalFWUpdateComplete, fwUpdateCompleteHost, &QWidget::raise);
-    connect(fwUpdateCompleteUi->ok, &QPushButton::clicked, fwUpdateCompleteHost, &QWidget::close);
-    connect(fwUpdateCompleteUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+    connectInOrder(sysexManager, SIGNAL(signalFWVersionNum(QString)),
+                   {{fwoodUi->found, SLOT(setText(QString))}, {aboutUi->found, SLOT(setText(QString))}});
+    connectInOrder(sysexManager, SIGNAL(signalOpenFwDialog()),
+                   {{this, SLOT(slotSetFwUpdateMessage())}, {aboutHost, SLOT(close())}, {settingsHost, SLOT(close())},
+                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {fwoodHost, SLOT(show())}, {fwoodHost, SLOT(raise())},
+                    {fwoodUi->update, SLOT(setFocus())}});
+    connectInOrder(fwoodUi->cancel, SIGNAL(clicked()),
+                   {{overlay, SLOT(close())}, {fwoodHost, SLOT(close())}, {fwProgressHost, SLOT(close())}});
+    connectInOrder(fwoodUi->update, SIGNAL(clicked()),
+                   {{fwoodHost, SLOT(close())}, {fwProgressHost, SLOT(show())}, {fwProgressHost, SLOT(raise())},
+                    {sysexManager, SLOT(slotSendBootloader())}});
+    connectInOrder(sysexManager, SIGNAL(signalFWUpdateComplete()),
+                   {{fwProgressHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(show())}, {fwUpdateCompleteHost, SLOT(raise())}});
+    connectInOrder(fwUpdateCompleteUi->ok, SIGNAL(clicked()), {{fwUpdateCompleteHost, SLOT(close())}, {overlay, SLOT(close())}});
 
-    connect(sysexManager, &SysexManager::signalPathError, this, &MainWindow::slotFirmwareFileMissing);
-    connect(fwMissingUi->ok, &QPushButton::clicked, fwMissingHost, &QWidget::close);
-    connect(fwMissingUi->ok, &QPushButton::clicked, overlay, &QWidget::close);
+    connectInOrder(sysexManager, SIGNAL(signalPathError(QString)), {{this, SLOT(slotFirmwareFileMissing(QString))}});
+    connectInOrder(fwMissingUi->ok, SIGNAL(clicked()), {{fwMissingHost, SLOT(close())}, {overlay, SLOT(close())}});
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

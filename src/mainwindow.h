@@ -7,8 +7,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <initializer_list>
+
 class PresetInterface;
 class QAction;
+class QMenu;
 class QMenuBar;
 class QSettings;
 class SysExEncode;
@@ -86,6 +89,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct Receiver
+    {
+        QObject *object;
+        const char *slot;
+    };
+    void connectInOrder(QObject *sender, const char *signal, std::initializer_list<Receiver> receivers);
+    QMenu *addMenu(const QString &title, const char *objectName);
+    QAction *addAction(QMenu *menu, const QString &text, const char *objectName = nullptr);
     void setUpDialogHosts();
     void centre(QWidget *host, const QSize &size);
     void attachMenuBar();
