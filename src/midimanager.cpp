@@ -171,7 +171,7 @@ bool MidiManager::openOutputDevice(const QString &name)
     if (!output)
         return false;
     outputIndexByName.insert(name, static_cast<int>(openOutputs.size()));
-    openOutputs.push_back(std::move(output));
+    openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output)));
     return true;
 }
 
@@ -238,7 +238,7 @@ void MidiManager::slot_PollDevices()
     }
 }
 
-juce::MidiOutput *MidiManager::outputFor(const QString &name, SendKind kind)
+PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
 {
     const SendFailureText &text = kSendFailureTexts[kind];
     const auto found = outputIndexByName.constFind(name);
@@ -255,34 +255,39 @@ juce::MidiOutput *MidiManager::outputFor(const QString &name, SendKind kind)
 
 void MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
 {
-    if (juce::MidiOutput *output = outputFor(name, SysEx))
-        output->sendMessageNow(juce::MidiMessage(data, size, 0));
+    if (PacedOutput *output = outputFor(name, SysEx)) {
+        if (const int oversized = PacedOutput::oversizedMessage(data, size))
+            qDebug() << "____ERROR: Cannot send sysex to" << name << "-- a message of" << oversized
+                     << "bytes does not fit the" << PacedOutput::kDeviceBufferBytes << "byte MIDI output buffer.";
+        else
+            output->sendSysEx(data, size);
+    }
     getInputDevices();
     getOutputDevices();
 }
 
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
 {
-    if (juce::MidiOutput *output = outputFor(name, ControlChange))
-        output->sendMessageNow(juce::MidiMessage::controllerEvent(channel, controller, value));
+    if (PacedOutput *output = outputFor(name, ControlChange))
+        output->send(juce::MidiMessage::controllerEvent(channel, controller, value));
 }
 
 void MidiManager::outputNoteOn(const QString &name, int channel, int note, int velocity)
 {
-    if (juce::MidiOutput *output = outputFor(name, NoteOn))
-        output->sendMessageNow(juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity)));
+    if (PacedOutput *output = outputFor(name, NoteOn))
+        output->send(juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity)));
 }
 
 void MidiManager::outputNoteOff(const QString &name, int channel, int note, int velocity)
 {
-    if (juce::MidiOutput *output = outputFor(name, NoteOff))
-        output->sendMessageNow(juce::MidiMessage::noteOff(channel, note, static_cast<juce::uint8>(velocity)));
+    if (PacedOutput *output = outputFor(name, NoteOff))
+        output->send(juce::MidiMessage::noteOff(channel, note, static_cast<juce::uint8>(velocity)));
 }
 
 void MidiManager::outputProgramChange(const QString &name, int channel, int program)
 {
-    if (juce::MidiOutput *output = outputFor(name, ProgramChange))
-        output->sendMessageNow(juce::MidiMessage::programChange(channel, program));
+    if (PacedOutput *output = outputFor(name, ProgramChange))
+        output->send(juce::MidiMessage::programChange(channel, program));
 }
 
 // Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.

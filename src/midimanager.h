@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alsaClientWatch.h"
+#include "pacedOutput.h"
 
 #include <QMap>
 #include <QObject>
@@ -19,7 +20,8 @@ Q_DECLARE_METATYPE(MidiMessage)
 
 // The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
 // to an open output named by the caller, forwards every complete incoming message with its port's
-// name, and polls every 100 ms for ports coming and going.
+// name, and polls every 100 ms for ports coming and going. Sends go through PacedOutput, which
+// on Linux delivers a SysEx block larger than the device's buffer whole (see there).
 //
 // Port names on Linux: the kernel names a USB device's port after the device and its cable or
 // jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
@@ -84,14 +86,14 @@ private:
     void removeInput(const QString &name);
     void removeOutput(const QString &name);
     void retireInput(std::unique_ptr<juce::MidiInput> input);
-    juce::MidiOutput *outputFor(const QString &name, SendKind kind);
+    PacedOutput *outputFor(const QString &name, SendKind kind);
 
     QTimer pollTimer;
     QStringList lastInputNames;
     QStringList lastOutputNames;
     std::vector<std::unique_ptr<juce::MidiInput>> openInputs;
     QMap<QString, int> inputIndexByName;
-    std::vector<std::unique_ptr<juce::MidiOutput>> openOutputs;
+    std::vector<std::unique_ptr<PacedOutput>> openOutputs;
     QMap<QString, int> outputIndexByName;
 
     AlsaClientWatch clientWatch;

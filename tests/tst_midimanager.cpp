@@ -2,6 +2,7 @@
 
 #include "midimanager.h"
 #include "simulatedController.h"
+#include "testBytes.h"
 #include "virtualSequencer.h"
 
 #include <QSignalSpy>
@@ -17,12 +18,7 @@ using Layout = SimulatedController::Layout;
 
 constexpr int kWaitMs = 5000;
 
-QByteArray toBytes(const Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
-QByteArray toBytes(const MidiMessage &message)
+QByteArray messageBytes(const MidiMessage &message)
 {
     return QByteArray(reinterpret_cast<const char *>(message.getRawData()), message.getRawDataSize());
 }
@@ -254,7 +250,7 @@ private slots:
         connect(&manager, &MidiManager::signal_ReceiveMidiInput, this, [&](QString source, const MidiMessage &message) {
             onMainThread = onMainThread && QThread::currentThread() == thread();
             sources << source;
-            messages << toBytes(message);
+            messages << messageBytes(message);
         });
 
         Bytes longMessage(1000, 0x55);

@@ -3,6 +3,7 @@
 #include "resourceFolder.h"
 #include "simulatedController.h"
 #include "sysexManager.h"
+#include "testBytes.h"
 #include "testFirmware.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@ using Layout = SimulatedController::Layout;
 
 constexpr int kWaitMs = 10000;
 const QByteArray kIdentityRequest = QByteArray::fromHex("F0 7E 7F 06 01 F7");
-
-QByteArray toBytes(const Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
-}
 
 // A reply as the controller sends it: 17 data bytes, mode at 8, version at 14 to 16.
 MidiMessage reply(int dataBytes, int mode, int major, int minor, int patch)

@@ -6,6 +6,8 @@
 //   NPLANK_SIM_VERSION  the firmware version it reports, default "0.9.5"
 //   NPLANK_SIM_RESTART_MS  how long it stays away when it restarts, default 300
 //   NPLANK_SIM_LOG      a file that receives every message it gets, in hex, one a line
+//   NPLANK_SIM_DRAIN    bytes per millisecond the kernel's 4 KB buffer in front of it drains,
+//                       default 48 (a full-speed USB MIDI device); 0: no buffer
 
 #include "simulatedController.h"
 
@@ -41,6 +43,7 @@ bool readOptions(SimulatedController::Options &options)
         options.version = {uint8_t(major), uint8_t(minor), uint8_t(patch)};
     options.restartDelayMs = std::atoi(environment("NPLANK_SIM_RESTART_MS", "300").c_str());
     options.logPath = environment("NPLANK_SIM_LOG");
+    options.kernelBytesPerMs = std::atof(environment("NPLANK_SIM_DRAIN", "48").c_str());
     return true;
 }
 

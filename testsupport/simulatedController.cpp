@@ -77,6 +77,9 @@ void appendHexLine(const std::string &path, const SimulatedController::Bytes &me
 SimulatedController::SimulatedController(Options options)
     : options(std::move(options))
 {
+    if (this->options.kernelBytesPerMs > 0)
+        buffer = std::make_shared<VirtualSequencer::KernelBuffer>(VirtualSequencer::KernelBuffer::kDefaultCapacity,
+                                                                  this->options.kernelBytesPerMs);
 }
 
 SimulatedController::~SimulatedController()
@@ -141,6 +144,8 @@ bool SimulatedController::openPorts()
         receivePort = snd_seq_create_simple_port(handle, name.c_str(), writable, type);
         sendPort = snd_seq_create_simple_port(handle, name.c_str(), readable, type);
     }
+    if (buffer)
+        VirtualSequencer::attachKernelBuffer(handle, receivePort, buffer);
     present = true;
     return true;
 }

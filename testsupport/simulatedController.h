@@ -11,6 +11,8 @@
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
 // sends them.
 
+#include "virtualSequencer.h"
+
 #include <alsa/asoundlib.h>
 
 #include <array>
@@ -43,6 +45,8 @@ public:
         std::array<uint8_t, 3> version {0, 9, 5};
         int restartDelayMs = 300;
         std::string logPath; // when set, every message received is appended there in hex, one a line
+        // Behind a modelled kernel output buffer that drains at this rate; 0: none.
+        double kernelBytesPerMs = 0;
     };
 
     struct Preset
@@ -75,6 +79,8 @@ public:
     int restarts() const;
     int rejectedFirmware() const;
     bool isPresent() const;
+    // The modelled kernel buffer in front of its input, or nullptr.
+    const VirtualSequencer::KernelBuffer *kernelBuffer() const { return buffer.get(); }
 
     static Preset checkPreset(const Bytes &message);
 
@@ -87,6 +93,7 @@ private:
     void restartAs(Mode newMode);
 
     Options options;
+    std::shared_ptr<VirtualSequencer::KernelBuffer> buffer;
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::thread thread;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -34,6 +35,7 @@ struct Port
     std::string name;
     unsigned caps = 0;
     unsigned type = 0;
+    std::shared_ptr<VirtualSequencer::KernelBuffer> kernelBuffer;
 };
 
 struct Client
@@ -68,6 +70,14 @@ bool hasPayload(const snd_seq_event_t &event)
     return length == SND_SEQ_EVENT_LENGTH_VARIABLE || length == SND_SEQ_EVENT_LENGTH_VARUSR;
 }
 
+// The bytes an event takes on the wire: its SysEx payload, or a status byte with its data.
+size_t wireSize(const snd_seq_event_t &event, size_t payloadSize)
+{
+    if (hasPayload(event))
+        return payloadSize;
+    return event.type == SND_SEQ_EVENT_PGMCHANGE || event.type == SND_SEQ_EVENT_CHANPRESS ? 2 : 3;
+}
+
 class Sequencer
 {
 public:
@@ -84,8 +94,8 @@ public:
         system->id = kSystemClient;
         system->name = "System";
         system->type = SND_SEQ_KERNEL_CLIENT;
-        system->ports[0] = {"Timer", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_READ, 0};
-        system->ports[kAnnouncePort] = {"Announce", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, 0};
+        system->ports[0] = {"Timer", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_READ, 0, nullptr};
+        system->ports[kAnnouncePort] = {"Announce", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, 0, nullptr};
         clients[kSystemClient] = system;
     }
 
@@ -145,6 +155,10 @@ public:
     {
         if (receiver.id == kSystemClient)
             return;
+        const auto port = receiver.ports.find(event.dest.port);
+        if (port != receiver.ports.end() && port->second.kernelBuffer
+            && !port->second.kernelBuffer->write(wireSize(event, size)))
+            return;
         auto queued = std::make_unique<Event>();
         queued->header = event;
         if (hasPayload(event)) {
@@ -195,7 +209,7 @@ public:
             ++id;
         if (id >= kPortLimit)
             return -ENOMEM;
-        owner.ports[id] = {name ? name : "", caps, type};
+        owner.ports[id] = {name ? name : "", caps, type, nullptr};
         announce(SND_SEQ_EVENT_PORT_START, owner.id, id);
         return id;
     }
@@ -262,6 +276,65 @@ struct _snd_seq_port_info
 };
 
 namespace VirtualSequencer {
+
+KernelBuffer::KernelBuffer(size_t capacity, double bytesPerMs)
+    : capacity(static_cast<double>(capacity))
+    , bytesPerMs(bytesPerMs)
+{
+}
+
+double KernelBuffer::nowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool KernelBuffer::write(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const double now = nowMs();
+    fill = std::max(0.0, fill - (now - filledAt) * bytesPerMs);
+    filledAt = now;
+    if (fill + static_cast<double>(bytes) > capacity) {
+        dropped += static_cast<long>(bytes);
+        ++droppedCount;
+        return false;
+    }
+    fill += static_cast<double>(bytes);
+    accepted += static_cast<long>(bytes);
+    return true;
+}
+
+long KernelBuffer::acceptedBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return accepted;
+}
+
+long KernelBuffer::droppedBytes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return dropped;
+}
+
+long KernelBuffer::droppedEvents() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return droppedCount;
+}
+
+double KernelBuffer::emptyAtMs() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return filledAt + fill / bytesPerMs;
+}
+
+void attachKernelBuffer(snd_seq_t *handle, int port, std::shared_ptr<KernelBuffer> buffer)
+{
+    auto lock = locked();
+    const auto found = handle->client->ports.find(port);
+    if (found != handle->client->ports.end())
+        found->second.kernelBuffer = std::move(buffer);
+}
 
 void setAvailable(bool available)
 {

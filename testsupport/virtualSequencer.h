@@ -13,10 +13,51 @@
 
 #include <alsa/asoundlib.h>
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace VirtualSequencer {
+
+// The kernel's output buffer in front of a USB MIDI device: the sequencer writes each event's
+// bytes into it, the USB driver drains it at the device's rate, and an event whose bytes do not
+// fit is dropped whole ("MIDI output buffer overrun"), its sender none the wiser.
+class KernelBuffer
+{
+public:
+    static constexpr size_t kDefaultCapacity = 4096;
+    // A full-speed USB MIDI device: one 64-byte packet per 1 ms frame, 16 four-byte USB-MIDI
+    // events of 3 SysEx bytes each.
+    static constexpr double kDefaultBytesPerMs = 48.0;
+
+    explicit KernelBuffer(size_t capacity = kDefaultCapacity, double bytesPerMs = kDefaultBytesPerMs);
+
+    // Takes an event's bytes now; false when they do not fit and are dropped.
+    bool write(size_t bytes);
+
+    long acceptedBytes() const;
+    long droppedBytes() const;
+    long droppedEvents() const;
+    // When the last byte taken will have left, on the steady clock in milliseconds (nowMs()).
+    double emptyAtMs() const;
+
+    static double nowMs();
+
+private:
+    mutable std::mutex mutex;
+    const double capacity;
+    const double bytesPerMs;
+    double fill = 0;
+    double filledAt = 0;
+    long accepted = 0;
+    long dropped = 0;
+    long droppedCount = 0;
+};
+
+// Puts a kernel buffer in front of a port: what is delivered to it passes the buffer first.
+void attachKernelBuffer(snd_seq_t *handle, int port, std::shared_ptr<KernelBuffer> buffer);
 
 // While false, snd_seq_open fails with -ENOENT, as on a machine without kernel sound support.
 void setAvailable(bool available);

@@ -10,6 +10,7 @@
 #   NPLANK_SIM_VERSION     the firmware version it reports [0.9.5]
 #   NPLANK_SIM_RESTART_MS  how long it is away when it restarts [300]
 #   NPLANK_SIM_LOG         a file that receives every message it gets, in hex
+#   NPLANK_SIM_DRAIN       bytes/ms the kernel's 4 KB buffer in front of it drains; 0: none [48]
 #   NPLANK_SIM_FIRMWARE_BYTES  size of the made-up firmware file [65536]
 set -euo pipefail
 cd "$(dirname "$0")/.."

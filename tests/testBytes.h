@@ -1,0 +1,13 @@
+#pragma once
+
+// Byte sequences as QByteArray, so that a failed comparison prints both sides.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+inline QByteArray toBytes(const std::vector<uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
