@@ -3,15 +3,20 @@
 # Starts PROGRAM with the virtual MIDI service and a simulated N-Plank loaded through LD_PRELOAD
 # (named the way Linux names a USB device: "N-Plank MIDI 1"), and passes once the program has
 # listed and opened the controller: the controller received the identity request and the
-# program logged the controller's reply. Gives up after 20 seconds.
+# program logged the controller's reply. Gives up after 20 seconds. The program runs from a
+# copy in a scratch application folder, with a scratch home, so that it reads and writes neither
+# the build's preset file nor the user's settings.
 set -u
 preload=$1
 program=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/app/bin" "$work/app/Resources/presets"
+cp "$program" "$work/app/bin/"
 
+HOME="$work" XDG_CONFIG_HOME="$work/.config" \
 NPLANK_SIM_LAYOUT=usb NPLANK_SIM_LOG="$work/controller.log" LD_PRELOAD="$preload" \
-    QT_QPA_PLATFORM=offscreen "$program" >"$work/program.log" 2>&1 &
+    QT_QPA_PLATFORM=offscreen "$work/app/bin/$(basename "$program")" >"$work/program.log" 2>&1 &
 pid=$!
 
 reached() {
