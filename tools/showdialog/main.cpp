@@ -1,7 +1,7 @@
 // Opens the editor window with one of its dialogs shown over the dimmed panel, so that
 // tools/screenshot.sh can take a picture of it:
 //
-//     showdialog about|fwood|progress|complete|settings
+//     showdialog about|fwood|progress|complete|settings|missing
 //
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
@@ -32,14 +32,16 @@ int main(int argc, char *argv[])
         {"progress", window.fwProgressHost},
         {"complete", window.fwUpdateCompleteHost},
         {"settings", window.settingsHost},
+        {"missing", window.fwMissingHost},
     };
     QWidget *host = hosts.value(app.arguments().value(1));
     if (!host) {
         std::fprintf(stderr, "usage: showdialog %s\n", qPrintable(QStringList(hosts.keys()).join('|')));
         return 2;
     }
-    // What the device link would report for an older controller.
+    // What the device link would report for an older controller, and for a missing file.
     window.fwoodUi->found->setText("0.9.0");
+    window.slotFirmwareFileMissing("bootloader file doesn't exist " + home.path() + "/Resources/N-Plank_EnterBootloader.syx");
 
     window.show();
     window.overlay->show();
