@@ -56,7 +56,7 @@ class TestSyxMessages : public QObject
     // names the problem, and wrote nothing to standard output.
     static void verifyRefused(const Run &run, const QString &problem)
     {
-        QCOMPARE(run.exitCode, 1); // -1 when it crashed or hung
+        QVERIFY2(run.exitCode == 1, run.err.constData()); // -1 when it crashed or hung
         QVERIFY(run.out.isEmpty());
         const QString err = QString::fromUtf8(run.err);
         QVERIFY2(err.startsWith("nplank-syx: ") && err.endsWith('\n') && err.count('\n') == 1,
@@ -69,9 +69,10 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        // Passable for the unprivileged user that meets file permissions in place of root.
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        // Passable for the unprivileged user that meets file permissions in place of root; it
+        // keeps root's group, so the group's bits are the ones that apply to it.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     }
 
     void helpDescribesEachCommand()
@@ -264,10 +265,16 @@ private slots:
         if (readable) {
             run = runCompanion(arguments);
         } else {
+            // The build folder may be closed to other users (a clone under /root): the
+            // unprivileged run takes a copy of the program from the test's own folder.
+            const QString program = path("nplank-syx");
+            QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(NPLANK_SYX), program));
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
             UnprivilegedScope unprivileged; // root reads any file
             if (!unprivileged.isUnprivileged())
                 QSKIP("cannot leave root to meet a file permission");
-            run = runCompanion(arguments);
+            run = runCompanion(arguments, nullptr, program);
         }
         verifyRefused(run, problem);
         QCOMPARE(readFile(output), QByteArray("kept"));

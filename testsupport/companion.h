@@ -17,7 +17,8 @@ struct Run
 
 // Runs the companion with no display and no platform chosen for it. The runtime folder of a
 // user session is given, since Qt notes its absence on standard error.
-inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr)
+inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr,
+                        const QString &program = QStringLiteral(NPLANK_SYX))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
@@ -26,10 +27,10 @@ inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileS
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(NPLANK_SYX), arguments);
+    process.start(program, arguments);
     const bool started = process.waitForStarted();
     delete limitWhileStarting;
     if (!started || !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, process.readAllStandardError()};
+        return {-1, {}, process.readAllStandardError() + process.errorString().toUtf8()};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
