@@ -8,7 +8,7 @@
 #include "mainwindow.h"
 #include "presetInterface.h"
 #include "simulatedController.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "interfaceFont.h"
 #include "mainwindow.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #include "presetInterface.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 #include "ui_mainwindow.h"
 #include "ui_settingsDialogForm.h"
 

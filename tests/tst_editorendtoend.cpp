@@ -6,7 +6,7 @@
 #include "simulatedController.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 #include "testFirmware.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
@@ -14,7 +14,6 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -66,14 +65,7 @@ private:
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<MainWindow> window;
 
-    QString resource(const QString &name) const { return home->path() + "/Resources/" + name; }
-
-    void writeResource(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(resource(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), qint64(bytes.size()));
-    }
+    void writeResource(const QString &name, const QByteArray &bytes) { writeFile(home->resource(name), bytes); }
 
     void startEditor()
     {
@@ -100,9 +92,8 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>();
+        home = std::make_unique<TemporaryHome>(true);
         QVERIFY(home->isValid());
-        QVERIFY(QDir(home->path()).mkpath("Resources/presets"));
         QVariantMap preset = PresetInterface::factoryDefaults();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
@@ -194,9 +185,7 @@ private slots:
         const QByteArray held = PresetInterface::documentText(window->presetInterface->jsonMap);
         writeResource("presets/nplank.json", "{}");
         window->close();
-        QFile file(resource("presets/nplank.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), held);
+        QCOMPARE(readFile(home->resource("presets/nplank.json")), held);
     }
 
     void oldFirmwareIsUpdatedThroughTheBootloader_data()

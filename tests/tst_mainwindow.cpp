@@ -1,5 +1,5 @@
 #include "mainwindow.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwProgressDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"

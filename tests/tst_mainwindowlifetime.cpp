@@ -1,5 +1,5 @@
 #include "mainwindow.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "mainwindow.h"
 #include "sysexManager.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_mainwindow.h"

@@ -1,6 +1,6 @@
 #include "interfaceFont.h"
 #include "mainwindow.h"
-#include "temporaryhome.h"
+#include "temporaryHome.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
