@@ -69,10 +69,9 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
-        // Passable for the unprivileged user that meets file permissions in place of root; it
-        // keeps root's group, so the group's bits are the ones that apply to it.
-        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                        | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        // Passable for the unprivileged user that meets file permissions in place of root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     }
 
     void helpDescribesEachCommand()
@@ -269,8 +268,8 @@ private slots:
             // unprivileged run takes a copy of the program from the test's own folder.
             const QString program = path("nplank-syx");
             QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(NPLANK_SYX), program));
-            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
             UnprivilegedScope unprivileged; // root reads any file
             if (!unprivileged.isUnprivileged())
                 QSKIP("cannot leave root to meet a file permission");
