@@ -15,6 +15,7 @@ struct HeaderByte
 };
 
 // In sending order. The first three bytes form a three-byte MIDI manufacturer identifier.
+constexpr int kManufacturerIdBytes = 3;
 const HeaderByte kHeaderBytes[] = {
     {"manufacturer_id1", 0x00}, {"manufacturer_id2", 0x01}, {"manufacturer_id3", 0x5F},
     {"manufacturer_id4", 0x7A}, {"product", 0x1A},          {"format", 0x00},
@@ -198,6 +199,14 @@ SysExEncode::SysExEncode(QWidget *parent)
 {
     // resize(0) keeps a reserved buffer, so building a message allocates nothing.
     sysexBuffer.reserve(presetMessageSize);
+}
+
+QByteArray SysExEncode::manufacturerId()
+{
+    QByteArray bytes;
+    for (int i = 0; i < kManufacturerIdBytes; ++i)
+        bytes.append(char(kHeaderBytes[i].value));
+    return bytes;
 }
 
 QByteArray SysExEncode::rawHeader(unsigned char product) const

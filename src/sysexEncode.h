@@ -56,6 +56,9 @@ public:
     static constexpr int presetLengthLow = presetLength & 0xFF;
     static constexpr int presetMessageSize = 561;
 
+    // The MIDI manufacturer identifier: the first three of the header bytes.
+    static QByteArray manufacturerId();
+
     // Manufacturer, product and format bytes that follow the start byte of the preset message.
     const QMap<QString, unsigned char> headerBytes;
     // The globals message carries another product byte and length value.

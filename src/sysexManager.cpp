@@ -1,9 +1,13 @@
 #include "sysexManager.h"
 
+#include "identityReply.h"
 #include "resourceFolder.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDeviceLink, "nplank.devicelink")
 
 namespace {
 
@@ -11,13 +15,6 @@ const char kControllerPortName[] = "N-Plank";
 
 // The MIDI Universal Non-Real-Time Identity Request to every device (device ID 7F).
 unsigned char kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-
-// The identity reply's data bytes between F0 and F7, and where the link reads them.
-constexpr int kReplyDataBytes = 17;
-constexpr int kModeByte = 8;
-constexpr int kVersionBytes = 14;
-constexpr int kApplicationMode = 0;
-constexpr int kBootloaderMode = 1;
 
 }
 
@@ -82,17 +79,18 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
     const int size = message.getSysExDataSize();
     const QList<int> bytes(data, data + size);
     qDebug() << "incoming sysex message" << bytes << size;
-    if (size != kReplyDataBytes)
+    const std::optional<IdentityReply> reply = IdentityReply::read(data, size);
+    if (!reply) {
+        qCDebug(lcDeviceLink) << "not an identity reply from" << sourceName << "- ignored";
         return;
+    }
 
-    const QString version = QString("%1.%2.%3").arg(data[kVersionBytes]).arg(data[kVersionBytes + 1]).arg(data[kVersionBytes + 2]);
-    emit signalFWVersionNum(version);
+    emit signalFWVersionNum(reply->version);
 
-    const int mode = data[kModeByte];
-    const bool expected = version == expectedFirmware;
-    if (!expected && mode == kApplicationMode) {
+    const bool expected = reply->version == expectedFirmware;
+    if (!expected && reply->mode == IdentityReply::applicationMode) {
         emit signalOpenFwDialog();
-    } else if (mode == kBootloaderMode && (!expected || fwUpdateInProgress)) {
+    } else if (reply->mode == IdentityReply::bootloaderMode && (!expected || fwUpdateInProgress)) {
         slotSendFirmware();
     } else if (expected && fwUpdateInProgress) {
         emit signalFWUpdateComplete();

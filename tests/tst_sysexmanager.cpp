@@ -22,16 +22,26 @@ using Layout = SimulatedController::Layout;
 constexpr int kWaitMs = 10000;
 const QByteArray kIdentityRequest = QByteArray::fromHex("F0 7E 7F 06 01 F7");
 
-// A reply as the controller sends it: 17 data bytes, mode at 8, version at 14 to 16.
-MidiMessage reply(int dataBytes, int mode, int major, int minor, int patch)
+// A reply as the controller sends it: 17 data bytes, an identity reply's header with the
+// N-Plank's manufacturer identifier, mode at 8, version at 14 to 16.
+QByteArray replyBytes(int dataBytes, int mode, int major, int minor, int patch)
 {
     QByteArray message(dataBytes + 2, 0);
     message[0] = char(0xF0);
     message[dataBytes + 1] = char(0xF7);
+    const QByteArray header = QByteArray::fromHex("7E 7F 06 02 00 01 5F");
     const int fields[][2] = {{9, mode}, {15, major}, {16, minor}, {17, patch}};
+    for (int i = 0; i < header.size() && i < dataBytes; ++i)
+        message[1 + i] = header[i];
     for (const auto &field : fields)
         if (field[0] <= dataBytes)
             message[field[0]] = char(field[1]);
+    return message;
+}
+
+MidiMessage reply(int dataBytes, int mode, int major, int minor, int patch)
+{
+    const QByteArray message = replyBytes(dataBytes, mode, major, minor, patch);
     return MidiMessage(message.constData(), message.size());
 }
 
@@ -183,6 +193,39 @@ private slots:
         // The completion is reported once only.
         link.slotReceiveMidiInput(source, reply(dataBytes, mode, numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()));
         QCOMPARE(completions.count(), int(complete));
+    }
+
+    void onlyTheNPlanksIdentityReplyCounts_data()
+    {
+        QTest::addColumn<int>("dataByte");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("any device id") << 1 << 0x10 << true;
+        QTest::newRow("not universal non-real-time") << 0 << 0x7D << false;
+        QTest::newRow("not general information") << 2 << 0x07 << false;
+        QTest::newRow("identity request, not reply") << 3 << 0x01 << false;
+        QTest::newRow("other manufacturer, first byte") << 4 << 0x01 << false;
+        QTest::newRow("other manufacturer, second byte") << 5 << 0x02 << false;
+        QTest::newRow("other manufacturer, third byte") << 6 << 0x5E << false;
+    }
+
+    // A bootloader-mode reply of another version would send the firmware: only a real identity
+    // reply from the N-Plank may do that.
+    void onlyTheNPlanksIdentityReplyCounts()
+    {
+        QFETCH(int, dataByte);
+        QFETCH(int, value);
+        QFETCH(bool, read);
+        SysexManager link;
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        QSignalSpy pathErrors(&link, &SysexManager::signalPathError);
+        QByteArray message = replyBytes(17, 1, 0, 1, 0);
+        message[1 + dataByte] = char(value);
+
+        link.slotReceiveMidiInput("N-Plank", MidiMessage(message.constData(), message.size()));
+
+        QCOMPARE(versions.count(), int(read));
+        QCOMPARE(pathErrors.count(), int(read));
     }
 
     void aNonSysExMessageIsIgnored()
