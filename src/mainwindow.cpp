@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
 #include "SelectAllSpinbox.h"
+#include "dialogHosts.h"
 #include "interfaceFont.h"
+#include "noticeDialog.h"
 #include "presetInterface.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
@@ -130,6 +132,7 @@ MainWindow::MainWindow(QWidget *parent)
     , fwProgressHost(new QWidget(this))
     , settingsHost(new QWidget(this))
     , fwMissingHost(new QWidget(this))
+    , dialogs(new DialogHosts(this, overlay))
     , ui(new Ui_MainWindow)
     , aboutUi(new Ui_aboutDialogForm)
     , fwoodUi(new Ui_fwoodDialogForm)
@@ -153,6 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     setUpDialogHosts();
     slotInitMenuBar();
+    notices = new NoticeDialog(dialogs, ui->centralWidget);
     slotConnectInterfaces();
     slotConnectElements();
     filterEveryWidget();
@@ -214,6 +218,15 @@ void MainWindow::setUpDialogHosts()
     centre(fwMissingHost, fwMissingUi->warningFrameDialog->size());
     fwMissingUi->ok->setDefault(true);
     fwMissingUi->ok->setToolTip("Return to the editor.");
+
+    dialogs->add(aboutHost, {aboutUi->ok, aboutUi->ok, aboutUi->ok});
+    dialogs->add(fwoodHost, {fwoodUi->update, fwoodUi->cancel, fwoodUi->update});
+    dialogs->add(fwUpdateCompleteHost, {fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok});
+    // The update at work cannot be escaped.
+    dialogs->add(fwProgressHost, {});
+    dialogs->add(settingsHost, {nullptr, settingsUi->close, nullptr});
+    dialogs->add(fwMissingHost, {fwMissingUi->ok, fwMissingUi->ok, fwMissingUi->ok});
+    connect(dialogs, &DialogHosts::topmostChanged, this, &MainWindow::updateActionStates);
 }
 
 // Halves truncate, so an odd size leaves the extra pixel right of and below the centre.
@@ -383,43 +396,49 @@ void MainWindow::slotInitMenuBar()
 
     // Menus are children of the bar, which deletes them with itself.
     QMenu *editMenu = addMenu("Edit", "EditMenu");
-    connectInOrder(addAction(editMenu, "Revert to Factory Defaults", "revertPreset"), SIGNAL(triggered()),
-                   {{this, SLOT(slotRevertPreset())}});
-    connectInOrder(addAction(editMenu, "Revert Sensitivities to Default", "revertSensitivities"), SIGNAL(triggered()),
-                   {{this, SLOT(slotRevertSensitivities())}});
-    connectInOrder(addAction(editMenu, "Revert Preferences to Default", "revertPreferences"), SIGNAL(triggered()),
-                   {{this, SLOT(slotRevertPreferences())}});
+    connect(addAction(editMenu, "Revert to Factory Defaults", "revertPreset"), &QAction::triggered, this,
+            &MainWindow::slotRevertPreset);
+    connect(addAction(editMenu, "Revert Sensitivities to Default", "revertSensitivities"), &QAction::triggered, this,
+            &MainWindow::slotRevertSensitivities);
+    connect(addAction(editMenu, "Revert Preferences to Default", "revertPreferences"), &QAction::triggered, this,
+            &MainWindow::slotRevertPreferences);
 
     QMenu *hardwareMenu = addMenu("Hardware", "HardwareMenu");
     loadFirmwareAction = addAction(hardwareMenu, "Load/Reload Firmware...");
     loadFirmwareAction->setEnabled(false);
-    connectInOrder(loadFirmwareAction, SIGNAL(triggered()),
-                   {{overlay, SLOT(raise())}, {overlay, SLOT(show())}, {this, SLOT(slotSetFwUpdateMessage())},
-                    {fwoodHost, SLOT(raise())}, {fwoodHost, SLOT(show())}});
+    // The headline is chosen by the sender, so it is set from the action's own connection.
+    connect(loadFirmwareAction, &QAction::triggered, this, &MainWindow::slotSetFwUpdateMessage);
+    connect(loadFirmwareAction, &QAction::triggered, this, [this] { dialogs->open(fwoodHost); });
     updateAction = addAction(hardwareMenu, "Update N-Plank");
     updateAction->setEnabled(false);
-    connectInOrder(updateAction, SIGNAL(triggered()), {{this, SLOT(slotSendPreset())}});
+    connect(updateAction, &QAction::triggered, this, &MainWindow::slotSendPreset);
 
     QMenu *helpMenu = addMenu("Help", "HelpMenu");
-    connectInOrder(addAction(helpMenu, "About N-Plank Editor"), SIGNAL(triggered()),
-                   {{fwoodHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(close())}, {settingsHost, SLOT(close())},
-                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {aboutHost, SLOT(show())}, {aboutHost, SLOT(raise())}});
-    connectInOrder(aboutUi->ok, SIGNAL(clicked()), {{aboutHost, SLOT(close())}, {overlay, SLOT(close())}});
+    connect(addAction(helpMenu, "About N-Plank Editor"), &QAction::triggered, this, [this] {
+        for (QWidget *other : {fwoodHost, fwUpdateCompleteHost, settingsHost})
+            dialogs->close(other);
+        dialogs->open(aboutHost);
+    });
+    connect(aboutUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(aboutHost); });
 
-    connectInOrder(addAction(helpMenu, "Preferences...", "Preferences"), SIGNAL(triggered()),
-                   {{fwoodHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(close())}, {aboutHost, SLOT(close())},
-                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {settingsHost, SLOT(show())},
-                    {settingsHost, SLOT(raise())}, {this, SLOT(slotCloseActionVisibility())}});
-    connectInOrder(settingsUi->close, SIGNAL(clicked()),
-                   {{settingsHost, SLOT(close())}, {overlay, SLOT(close())}, {this, SLOT(slotCloseActionVisibility())}});
+    // "Close Dialog" follows the sender of these connections, so they come after the dialog's.
+    QAction *preferences = addAction(helpMenu, "Preferences...", "Preferences");
+    connect(preferences, &QAction::triggered, this, [this] {
+        for (QWidget *other : {fwoodHost, fwUpdateCompleteHost, aboutHost})
+            dialogs->close(other);
+        dialogs->open(settingsHost);
+    });
+    connect(preferences, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
+    connect(settingsUi->close, &QAbstractButton::clicked, this, [this] { dialogs->close(settingsHost); });
+    connect(settingsUi->close, &QAbstractButton::clicked, this, &MainWindow::slotCloseActionVisibility);
 
     closeDialogAction = addAction(helpMenu, "Close Dialog", "CloseDialog");
     closeDialogAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_W));
-    connectInOrder(closeDialogAction, SIGNAL(triggered()),
-                   {{settingsHost, SLOT(close())}, {overlay, SLOT(close())}, {this, SLOT(slotCloseActionVisibility())}});
+    connect(closeDialogAction, &QAction::triggered, this, [this] { dialogs->close(settingsHost); });
+    connect(closeDialogAction, &QAction::triggered, this, &MainWindow::slotCloseActionVisibility);
     closeDialogAction->setVisible(false);
 
-    connectInOrder(addAction(helpMenu, "Documentation..."), SIGNAL(triggered()), {{this, SLOT(slotOpenDoc())}});
+    connect(addAction(helpMenu, "Documentation..."), &QAction::triggered, this, &MainWindow::slotOpenDoc);
     helpMenu->addSeparator();
 
     toolTipsAction = addAction(helpMenu, QString());
@@ -429,7 +448,7 @@ void MainWindow::slotInitMenuBar()
         userSettings->setValue(kToolTipsKey, true);
         applyToolTipSetting(true);
     }
-    connectInOrder(toolTipsAction, SIGNAL(triggered()), {{this, SLOT(slotEnableDisableToolTips())}});
+    connect(toolTipsAction, &QAction::triggered, this, &MainWindow::slotEnableDisableToolTips);
 
     attachMenuBar();
     appMenuBar->show();
@@ -450,14 +469,6 @@ QAction *MainWindow::addAction(QMenu *menu, const QString &text, const char *obj
         action->setObjectName(objectName);
     menu->addAction(action);
     return action;
-}
-
-// Qt runs the slots of one signal in the order they were connected, and the dialogs rely on it:
-// a host is shown before it is raised, the overlay before the dialog above it.
-void MainWindow::connectInOrder(QObject *sender, const char *signal, std::initializer_list<Receiver> receivers)
-{
-    for (const Receiver &receiver : receivers)
-        connect(sender, signal, receiver.object, receiver.slot);
 }
 
 // Where the platform has no application-wide menu bar, the bar goes into the window above the
@@ -501,8 +512,20 @@ void MainWindow::slotCloseActionVisibility()
 void MainWindow::slotConnected(bool connected)
 {
     ui->label->setStyleSheet(QString(connected ? kIndicatorOn : kIndicatorOff).arg("grey"));
-    loadFirmwareAction->setEnabled(connected);
-    updateAction->setEnabled(connected);
+    controllerConnected = connected;
+    updateActionStates();
+}
+
+// The hardware commands need the controller; while a dialog is open, no command may change what
+// is behind it: only the preferences' own revert works, and only on the settings dialog.
+void MainWindow::updateActionStates()
+{
+    QWidget *dialog = dialogs->topmost();
+    loadFirmwareAction->setEnabled(controllerConnected && !dialog);
+    updateAction->setEnabled(controllerConnected && !dialog);
+    for (const char *revert : {"revertPreset", "revertSensitivities"})
+        appMenuBar->findChild<QAction *>(revert)->setEnabled(!dialog);
+    appMenuBar->findChild<QAction *>("revertPreferences")->setEnabled(!dialog || dialog == settingsHost);
 }
 
 void MainWindow::slotSetFwUpdateMessage()
@@ -528,39 +551,44 @@ void MainWindow::slotFirmwareFileMissing(QString errorMessage)
     fwMissingUi->updateComplete->setText("Firmware file missing:");
     fwMissingUi->updateComplete_2->setText(QFileInfo(path).fileName());
     fwMissingUi->updateComplete_2->setToolTip(path);
-    fwProgressHost->close();
-    fwoodHost->close();
-    overlay->show();
-    overlay->raise();
-    fwMissingHost->show();
-    fwMissingHost->raise();
-    fwMissingUi->ok->setFocus();
+    dialogs->close(fwProgressHost);
+    dialogs->close(fwoodHost);
+    dialogs->open(fwMissingHost);
 }
 
 void MainWindow::slotConnectInterfaces()
 {
-    connectInOrder(sysexManager, SIGNAL(signalConnected(bool)), {{this, SLOT(slotConnected(bool))}});
-    connectInOrder(this, SIGNAL(signalStoreValue(QString, QVariant)), {{presetInterface, SLOT(slotStoreJson(QString, QVariant))}});
-    connectInOrder(presetInterface, SIGNAL(signalSendEncodedJson(QVariantMap)), {{sysexEncode, SLOT(slotSysExEncodePreset(QVariantMap))}});
+    connect(sysexManager, &SysexManager::signalConnected, this, &MainWindow::slotConnected);
+    connect(this, &MainWindow::signalStoreValue, presetInterface, &PresetInterface::slotStoreJson);
+    connect(presetInterface, &PresetInterface::signalSendEncodedJson, sysexEncode, &SysExEncode::slotSysExEncodePreset);
     // Direct: the encoded bytes are valid only while the signal is being emitted.
     connect(sysexEncode, &SysExEncode::signalEncodedPreset, sysexManager, &SysexManager::slotSendSysex, Qt::DirectConnection);
-    connectInOrder(sysexManager, SIGNAL(signalFWVersionNum(QString)),
-                   {{fwoodUi->found, SLOT(setText(QString))}, {aboutUi->found, SLOT(setText(QString))}});
-    connectInOrder(sysexManager, SIGNAL(signalOpenFwDialog()),
-                   {{this, SLOT(slotSetFwUpdateMessage())}, {aboutHost, SLOT(close())}, {settingsHost, SLOT(close())},
-                    {overlay, SLOT(show())}, {overlay, SLOT(raise())}, {fwoodHost, SLOT(show())}, {fwoodHost, SLOT(raise())},
-                    {fwoodUi->update, SLOT(setFocus())}});
-    connectInOrder(fwoodUi->cancel, SIGNAL(clicked()),
-                   {{overlay, SLOT(close())}, {fwoodHost, SLOT(close())}, {fwProgressHost, SLOT(close())}});
-    connectInOrder(fwoodUi->update, SIGNAL(clicked()),
-                   {{fwoodHost, SLOT(close())}, {fwProgressHost, SLOT(show())}, {fwProgressHost, SLOT(raise())},
-                    {sysexManager, SLOT(slotSendBootloader())}});
-    connectInOrder(sysexManager, SIGNAL(signalFWUpdateComplete()),
-                   {{fwProgressHost, SLOT(close())}, {fwUpdateCompleteHost, SLOT(show())}, {fwUpdateCompleteHost, SLOT(raise())}});
-    connectInOrder(fwUpdateCompleteUi->ok, SIGNAL(clicked()), {{fwUpdateCompleteHost, SLOT(close())}, {overlay, SLOT(close())}});
+    connect(sysexManager, &SysexManager::signalFWVersionNum, fwoodUi->found, &QLabel::setText);
+    connect(sysexManager, &SysexManager::signalFWVersionNum, aboutUi->found, &QLabel::setText);
+    // The headline follows the sender, so it is set from the device link's own connection.
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, this, &MainWindow::slotSetFwUpdateMessage);
+    connect(sysexManager, &SysexManager::signalOpenFwDialog, this, [this] {
+        dialogs->close(aboutHost);
+        dialogs->close(settingsHost);
+        dialogs->open(fwoodHost);
+    });
+    connect(fwoodUi->cancel, &QAbstractButton::clicked, this, [this] {
+        dialogs->close(fwoodHost);
+        dialogs->close(fwProgressHost);
+    });
+    connect(fwoodUi->update, &QAbstractButton::clicked, this, [this] {
+        dialogs->close(fwoodHost);
+        dialogs->open(fwProgressHost);
+        sysexManager->slotSendBootloader();
+    });
+    connect(sysexManager, &SysexManager::signalFWUpdateComplete, this, [this] {
+        dialogs->close(fwProgressHost);
+        dialogs->open(fwUpdateCompleteHost);
+    });
+    connect(fwUpdateCompleteUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(fwUpdateCompleteHost); });
 
-    connectInOrder(sysexManager, SIGNAL(signalPathError(QString)), {{this, SLOT(slotFirmwareFileMissing(QString))}});
-    connectInOrder(fwMissingUi->ok, SIGNAL(clicked()), {{fwMissingHost, SLOT(close())}, {overlay, SLOT(close())}});
+    connect(sysexManager, &SysexManager::signalPathError, this, &MainWindow::slotFirmwareFileMissing);
+    connect(fwMissingUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(fwMissingHost); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

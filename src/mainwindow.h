@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include <initializer_list>
-
+class DialogHosts;
+class NoticeDialog;
 class PresetInterface;
 class QAction;
 class QMenu;
@@ -48,6 +48,9 @@ public:
     QWidget *settingsHost;
     // Tells the user which firmware file is missing when an update cannot start or go on.
     QWidget *fwMissingHost;
+    // Opens and closes every dialog above, and any notice.
+    DialogHosts *dialogs;
+    NoticeDialog *notices = nullptr;
     QMenuBar *appMenuBar = nullptr;
     QAction *loadFirmwareAction = nullptr;
     QAction *updateAction = nullptr;
@@ -89,12 +92,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct Receiver
-    {
-        QObject *object;
-        const char *slot;
-    };
-    void connectInOrder(QObject *sender, const char *signal, std::initializer_list<Receiver> receivers);
+    void updateActionStates();
     QMenu *addMenu(const QString &title, const char *objectName);
     QAction *addAction(QMenu *menu, const QString &text, const char *objectName = nullptr);
     void setUpDialogHosts();
@@ -110,4 +108,6 @@ private:
 
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;
+    // As the device link last reported it.
+    bool controllerConnected = false;
 };

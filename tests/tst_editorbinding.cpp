@@ -3,6 +3,7 @@
 #include "sysexEncode.h"
 #include "sysexManager.h"
 #include "temporaryHome.h"
+#include "windowChecks.h"
 #include "ui_mainwindow.h"
 #include "ui_settingsDialogForm.h"
 
@@ -109,7 +110,6 @@ private slots:
 
 private:
     QWidget *control(const QString &name) const;
-    void showActive();
 
     TemporaryHome *home = nullptr;
     MainWindow *window = nullptr;
@@ -131,13 +131,6 @@ void TestEditorBinding::cleanup()
 QWidget *TestEditorBinding::control(const QString &name) const
 {
     return window->findChild<QWidget *>(name);
-}
-
-void TestEditorBinding::showActive()
-{
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 void TestEditorBinding::changeStoresItsKeys_data()
@@ -284,7 +277,7 @@ void TestEditorBinding::recallShowsWithoutStoring()
 void TestEditorBinding::typedNumberStoresEachKeystroke()
 {
     window->slotRecallJson(baselinePreset());
-    showActive();
+    WindowChecks::showActive(window);
     auto *field = qobject_cast<QSpinBox *>(control("pressure_cc"));
     QTest::mouseClick(field->findChild<QLineEdit *>(), Qt::LeftButton);
     QVERIFY(field->hasFocus());
@@ -331,7 +324,7 @@ void TestEditorBinding::clickEndsEditingOnlyOnThePanel()
     QFETCH(bool, settingsOpen);
     QFETCH(bool, propagates);
     QFETCH(bool, ends);
-    showActive();
+    WindowChecks::showActive(window);
     if (settingsOpen) {
         window->overlay->show();
         window->settingsHost->show();

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "sysexManager.h"
 #include "temporaryHome.h"
+#include "windowChecks.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_mainwindow.h"
@@ -70,9 +71,7 @@ private slots:
     void manualOpensOverHttps();
 
 private:
-    void showActive();
     QAction *action(const QString &text) const;
-    QStringList visibleDialogs() const;
 
     TemporaryHome *home = nullptr;
     MainWindow *window = nullptr;
@@ -92,28 +91,9 @@ void TestMenus::cleanup()
     delete home;
 }
 
-void TestMenus::showActive()
-{
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-}
-
 QAction *TestMenus::action(const QString &text) const
 {
     return actionTitled(window->menuBar(), text);
-}
-
-// The overlay and the dialog hosts that are showing, topmost last.
-QStringList TestMenus::visibleDialogs() const
-{
-    QStringList visible;
-    for (QObject *child : window->centralWidget()->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && widget != window->ui->outer_frame && widget->isVisible())
-            visible << (widget == window->overlay ? QString("overlay") : widget->objectName());
-    }
-    return visible;
 }
 
 void TestMenus::menusOnTheBar_data()
@@ -283,7 +263,7 @@ void TestMenus::firmwareDialogHeadline()
 {
     QFETCH(bool, fromDeviceLink);
     QFETCH(QString, headline);
-    showActive();
+    WindowChecks::showActive(window);
     emit window->sysexManager->signalConnected(true);
     // Each way follows the other, so a headline left from before cannot pass.
     if (fromDeviceLink)
@@ -300,7 +280,7 @@ void TestMenus::firmwareDialogHeadline()
         window->loadFirmwareAction->trigger();
 
     QCOMPARE(window->fwoodUi->oodLabel->text(), headline);
-    QCOMPARE(visibleDialogs(), (QStringList{"overlay", "fwoodDialogForm"}));
+    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwoodDialogForm"}));
 }
 
 void TestMenus::dialogsFromTheMenus_data()
@@ -332,7 +312,7 @@ void TestMenus::dialogsFromTheMenus()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, dialogs);
     QFETCH(bool, closeItemShown);
-    showActive();
+    WindowChecks::showActive(window);
 
     for (const QString &step : steps) {
         if (step == "Ctrl+W") {
@@ -349,7 +329,7 @@ void TestMenus::dialogsFromTheMenus()
         }
     }
 
-    QCOMPARE(visibleDialogs(), dialogs);
+    QCOMPARE(WindowChecks::visibleDialogs(window), dialogs);
     QCOMPARE(window->closeDialogAction->isVisible(), closeItemShown);
 }
 

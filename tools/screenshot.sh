@@ -2,7 +2,7 @@
 # Takes a picture of the editor window under a virtual X display (Xvfb), for looking at the
 # panel without a desktop:
 #
-#     tools/screenshot.sh [--dialog about|fwood|progress|complete|settings|missing] [picture.png]
+#     tools/screenshot.sh [--dialog about|fwood|progress|complete|settings|missing|notice] [picture.png]
 #
 # The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog).
 # With --dialog, the window is shown by tools/showdialog with that dialog open over it.

@@ -1,12 +1,14 @@
 // Opens the editor window with one of its dialogs shown over the dimmed panel, so that
 // tools/screenshot.sh can take a picture of it:
 //
-//     showdialog about|fwood|progress|complete|settings|missing
+//     showdialog about|fwood|progress|complete|settings|missing|notice
 //
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
+#include "dialogHosts.h"
 #include "interfaceFont.h"
 #include "mainwindow.h"
+#include "noticeDialog.h"
 #include "resourceFolder.h"
 #include "ui_fwoodDialogForm.h"
 
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char *argv[])
 {
@@ -26,27 +29,35 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
     MainWindow window;
-    const QMap<QString, QWidget *> hosts{
-        {"about", window.aboutHost},
-        {"fwood", window.fwoodHost},
-        {"progress", window.fwProgressHost},
-        {"complete", window.fwUpdateCompleteHost},
-        {"settings", window.settingsHost},
-        {"missing", window.fwMissingHost},
+    // What the device link would report for an older controller.
+    window.fwoodUi->found->setText("0.9.0");
+    const QMap<QString, std::function<void()>> dialogs{
+        {"about", [&] { window.dialogs->open(window.aboutHost); }},
+        {"fwood", [&] { window.dialogs->open(window.fwoodHost); }},
+        {"progress", [&] { window.dialogs->open(window.fwProgressHost); }},
+        {"complete", [&] { window.dialogs->open(window.fwUpdateCompleteHost); }},
+        {"settings", [&] { window.dialogs->open(window.settingsHost); }},
+        {"missing",
+         [&] {
+             window.slotFirmwareFileMissing("bootloader file doesn't exist " + home.path() +
+                                            "/Resources/N-Plank_EnterBootloader.syx");
+         }},
+        // A notice with long texts and the most buttons one can have.
+        {"notice",
+         [&] {
+             window.notices->show({"A notice in the editor's look",
+                                   "Its message wraps within the dialog, and a path such as " + home.path() +
+                                       "/Resources/presets/nplank.json can be selected and copied.",
+                                   {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
+         }},
     };
-    QWidget *host = hosts.value(app.arguments().value(1));
-    if (!host) {
-        std::fprintf(stderr, "usage: showdialog %s\n", qPrintable(QStringList(hosts.keys()).join('|')));
+    const auto open = dialogs.value(app.arguments().value(1));
+    if (!open) {
+        std::fprintf(stderr, "usage: showdialog %s\n", qPrintable(QStringList(dialogs.keys()).join('|')));
         return 2;
     }
-    // What the device link would report for an older controller, and for a missing file.
-    window.fwoodUi->found->setText("0.9.0");
-    window.slotFirmwareFileMissing("bootloader file doesn't exist " + home.path() + "/Resources/N-Plank_EnterBootloader.syx");
 
     window.show();
-    window.overlay->show();
-    window.overlay->raise();
-    host->show();
-    host->raise();
+    open();
     return app.exec();
 }
