@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ToolTipEventFilter.h"
+#include "firmwareFile.h"
+#include "firmwareUpdate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -46,8 +48,6 @@ public:
     QWidget *fwUpdateCompleteHost;
     QWidget *fwProgressHost;
     QWidget *settingsHost;
-    // Tells the user which firmware file is missing when an update cannot start or go on.
-    QWidget *fwMissingHost;
     // Opens and closes every dialog above, and any notice.
     DialogHosts *dialogs;
     NoticeDialog *notices = nullptr;
@@ -65,7 +65,6 @@ public:
     Ui_fwProgressDialogForm *fwProgressUi;
     Ui_fwUpdateCompleteDialogForm *fwUpdateCompleteUi;
     Ui_settingsDialogForm *settingsUi;
-    Ui_fwUpdateCompleteDialogForm *fwMissingUi;
 
 signals:
     void signalStoreValue(QString name, QVariant value);
@@ -86,7 +85,6 @@ public slots:
     void slotRevertPreferences();
     void slotRevertSensitivities();
     void slotSendPreset();
-    void slotFirmwareFileMissing(QString errorMessage);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +103,11 @@ private:
     QWidget *control(const char *name) const;
     void setControl(const char *name, const QVariant &value);
     void applyToolTipSetting(bool show);
+    void connectFirmwareUpdate();
+    void showUpdateStage(FirmwareUpdate::Stage stage);
+    void showUpdateProgress(int percent);
+    void tellUpdateFailed(FirmwareUpdate::Failure failure);
+    void tellFirmwareFileUnusable(const QString &path, FirmwareFile::Problem problem);
 
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;

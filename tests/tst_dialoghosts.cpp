@@ -66,7 +66,7 @@ QWidget *TestDialogHosts::host(const QString &name) const
     const QMap<QString, QWidget *> hosts{
         {"about", window->aboutHost},       {"fwood", window->fwoodHost},
         {"progress", window->fwProgressHost}, {"complete", window->fwUpdateCompleteHost},
-        {"settings", window->settingsHost}, {"missing", window->fwMissingHost},
+        {"settings", window->settingsHost},
         {"notice", window->notices->host()},
     };
     return hosts.value(name);
@@ -75,7 +75,7 @@ QWidget *TestDialogHosts::host(const QString &name) const
 void TestDialogHosts::theOpenDialogOwnsTheInput_data()
 {
     QTest::addColumn<QString>("dialog");
-    for (const char *dialog : {"about", "fwood", "progress", "complete", "settings", "missing", "notice"})
+    for (const char *dialog : {"about", "fwood", "progress", "complete", "settings", "notice"})
         QTest::newRow(dialog) << dialog;
 }
 
@@ -137,7 +137,6 @@ void TestDialogHosts::escapeAndReturn_data()
         << "progress" << int(Qt::Key_Escape) << QStringList{"overlay", "fwProgressDialogForm"} << false;
     QTest::newRow("complete, Escape") << "complete" << int(Qt::Key_Escape) << QStringList() << false;
     QTest::newRow("settings, Escape closes") << "settings" << int(Qt::Key_Escape) << QStringList() << false;
-    QTest::newRow("missing file, Return") << "missing" << int(Qt::Key_Return) << QStringList() << false;
 }
 
 void TestDialogHosts::escapeAndReturn()
@@ -148,6 +147,7 @@ void TestDialogHosts::escapeAndReturn()
     QFETCH(bool, updateStarted);
     // Any SysEx will do: no controller is attached.
     writeFile(home->resource("N-Plank_EnterBootloader.syx"), QByteArray::fromHex("F0 7D 01 F7"));
+    writeFile(home->resource("N-Plank.syx"), QByteArray::fromHex("F0 7D 02 F7"));
     QSignalSpy started(window->sysexManager, &SysexManager::signalFWUpdateStarted);
     window->dialogs->open(host(dialog));
 

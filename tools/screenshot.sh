@@ -2,7 +2,9 @@
 # Takes a picture of the editor window under a virtual X display (Xvfb), for looking at the
 # panel without a desktop:
 #
-#     tools/screenshot.sh [--dialog about|fwood|progress|complete|settings|missing|notice] [picture.png]
+#     tools/screenshot.sh [--dialog NAME] [picture.png]
+#
+# NAME is one of tools/showdialog's (run it without a name for the list).
 #
 # The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog).
 # With --dialog, the window is shown by tools/showdialog with that dialog open over it.
