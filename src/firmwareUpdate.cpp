@@ -111,8 +111,11 @@ void FirmwareUpdate::checkDelivery()
     }
 }
 
+// A controller that restarts within one look at the ports answers from its new firmware before
+// the delivery was looked at again.
 void FirmwareUpdate::controllerAnswered(bool fromBootloader, bool expectedFirmware)
 {
+    checkDelivery();
     if (current == Stage::EnteringBootloader && fromBootloader) {
         sendFirmware();
     } else if (current == Stage::RestartingWithNewFirmware && !fromBootloader && expectedFirmware) {

@@ -272,6 +272,27 @@ private slots:
         dismissNotice();
     }
 
+    void onlyCompleteSysExMessagesAreFirmware_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sysEx");
+        QTest::newRow("one message") << QByteArray::fromHex("F0 01 02 F7") << true;
+        QTest::newRow("messages back to back") << QByteArray::fromHex("F0 01 F7 F0 F7 F0 02 03 F7") << true;
+        QTest::newRow("a byte before the first") << QByteArray::fromHex("00 F0 01 F7") << false;
+        QTest::newRow("a byte between two") << QByteArray::fromHex("F0 01 F7 05 F0 02 F7") << false;
+        QTest::newRow("no end") << QByteArray::fromHex("F0 01 02") << false;
+        QTest::newRow("a status byte inside") << QByteArray::fromHex("F0 01 90 02 F7") << false;
+        QTest::newRow("a start inside") << QByteArray::fromHex("F0 01 F0 02 F7") << false;
+        QTest::newRow("an end alone") << QByteArray::fromHex("F7") << false;
+    }
+
+    void onlyCompleteSysExMessagesAreFirmware()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sysEx);
+        QCOMPARE(FirmwareFile::isSysEx(bytes), sysEx);
+    }
+
     // A folder or a pipe in the file's place is not read (a pipe would never end).
     void aSpecialFileIsUnreadable_data()
     {
