@@ -8,27 +8,28 @@ using Stage = FirmwareUpdate::Stage;
 using Failure = FirmwareUpdate::Failure;
 using Problem = FirmwareFile::Problem;
 
-// The way back for a controller left in its bootloader, which keeps waiting for firmware.
+// The way back for a controller left in its bootloader, which keeps waiting for firmware; %1 says
+// how to make it connect again.
 const char kInBootloader[] =
-    "The N-Plank stays in its bootloader and keeps waiting for firmware: unplug it, plug it in again "
-    "and choose UPDATE when the editor asks.";
+    "The N-Plank stays in its bootloader and keeps waiting for firmware: %1 and choose UPDATE when the editor asks.";
+const char kReplug[] = "unplug it, plug it in again";
 
 struct FailureText
 {
     Failure failure;
     const char *headline;
     const char *message;
-    bool leftInBootloader; // the message goes on with the way back from the bootloader
+    const char *reconnect; // the way back from the bootloader, if it is left there
 };
 
 const FailureText kFailureTexts[] = {
     {Failure::BootloaderNotReached, "The N-Plank did not restart",
      "It did not answer from its bootloader in time, so no firmware was sent. Unplug it, plug it in again "
-     "and choose the update again (UPDATE when the editor asks, or Hardware > Load/Reload Firmware...).", false},
-    {Failure::Disconnected, "The N-Plank was disconnected", "The firmware was being sent when the N-Plank went away.", true},
-    {Failure::DeliveryStalled, "The firmware stopped going out", "The MIDI port took no more of the firmware.", true},
+     "and choose the update again (UPDATE when the editor asks, or Hardware > Load/Reload Firmware...).", nullptr},
+    {Failure::Disconnected, "The N-Plank was disconnected", "The firmware was being sent when the N-Plank went away.", "plug it in again"},
+    {Failure::DeliveryStalled, "The firmware stopped going out", "The MIDI port took no more of the firmware.", kReplug},
     {Failure::NewFirmwareNotStarted, "The new firmware did not start",
-     "The N-Plank did not answer with the new firmware in time.", true},
+     "The N-Plank did not answer with the new firmware in time.", kReplug},
 };
 
 struct ProblemText
@@ -68,7 +69,8 @@ NoticeDialog::Notice FirmwareNotices::failed(Failure failure)
     for (const FailureText &text : kFailureTexts)
         if (text.failure == failure) {
             notice.headline = text.headline;
-            notice.message = text.leftInBootloader ? QString("%1 %2").arg(text.message, kInBootloader) : text.message;
+            notice.message = text.reconnect ? QString(text.message) + " " + QString(kInBootloader).arg(text.reconnect)
+                                            : text.message;
         }
     return notice;
 }
