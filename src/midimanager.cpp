@@ -266,6 +266,12 @@ void MidiManager::outputSysEx(const QString &name, unsigned char *data, int size
     getOutputDevices();
 }
 
+bool MidiManager::isDelivering(const QString &name)
+{
+    const auto found = outputIndexByName.constFind(name);
+    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
+}
+
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
 {
     if (PacedOutput *output = outputFor(name, ControlChange))

@@ -81,7 +81,8 @@ private slots:
         QCOMPARE(run.err, QByteArray());
         const QStringList lines = QString::fromUtf8(run.out).split('\n');
         for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [-o OUT.syx]",
-                                       "inspect MESSAGE.syx"}) {
+                                       "inspect MESSAGE.syx", "ports", "identify [--timeout MS]",
+                                       "send FILE [--timeout MS]"}) {
             const int at = lines.indexOf(QString("  nplank-syx ") + command);
             QVERIFY2(at >= 0, command);
             QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,
