@@ -51,8 +51,9 @@ const Command kCommands[] = {
     {"send", "send FILE [--timeout MS]",
      "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole\n"
      "      and paced as the editor sends firmware) to the N-Plank and reports what was\n"
-     "      sent. The N-Plank is asked for its identity first; in its bootloader it gets\n"
-     "      nothing.",
+     "      sent. A SysEx file must hold complete F0...F7 messages, each small enough for\n"
+     "      the device's MIDI buffer. The N-Plank is asked for its identity first; in its\n"
+     "      bootloader it gets nothing.",
      runSend},
 };
 
@@ -87,8 +88,8 @@ int usage()
 int help()
 {
     printCommands(stdout);
-    std::printf("\nWithout -o, the result goes to standard output. A file named with -o is replaced\n"
-                "whole or not at all; a device node or FIFO named with -o is written into.\n"
+    std::printf("\nWithout -o, the result goes to standard output. A regular file named with -o is\n"
+                "replaced whole or not at all; a device node or FIFO named with -o is written into.\n"
                 "\n"
                 "--timeout MS bounds every wait for the N-Plank: for its answer to the identity\n"
                 "request, and for a send beyond the time the file takes at the device's pace\n"
