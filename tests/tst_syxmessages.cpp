@@ -280,6 +280,14 @@ private slots:
         QCOMPARE(readFile(output), QByteArray("kept"));
     }
 
+    // A file name that looks like a placeholder stays as it is in the message.
+    void namesTheFileAsItIs()
+    {
+        const QString input = path("bad%3 %1.json");
+        writeFile(input, "{\"Preset\": {");
+        verifyRefused(runCompanion({"encode", input}), input + " is not valid JSON: ");
+    }
+
     void leavesNoPartialOutput_data()
     {
         QTest::addColumn<QString>("output");

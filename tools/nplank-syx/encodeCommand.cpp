@@ -20,8 +20,7 @@ bool readPreset(const QString &path, QVariantMap &preset)
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
         fail(QStringLiteral("%1 is not valid JSON: %2 at offset %3")
-                 .arg(path, error.errorString())
-                 .arg(error.offset));
+                 .arg(path, error.errorString(), QString::number(error.offset)));
         return false;
     }
     if (!document.isObject()) {
