@@ -275,6 +275,12 @@ std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &n
     return delivery;
 }
 
+bool MidiManager::isDelivering(const QString &name)
+{
+    const auto found = outputIndexByName.constFind(name);
+    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
+}
+
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
 {
     if (PacedOutput *output = outputFor(name, ControlChange))

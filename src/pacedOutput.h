@@ -59,6 +59,9 @@ public:
     std::shared_ptr<const Delivery> sendSysEx(const unsigned char *data, int size);
     void send(const juce::MidiMessage &message);
 
+    // True while messages wait in the queue for room in the device's buffer.
+    bool isDelivering();
+
 private:
     // A whole message, sent through JUCE, or a piece of one larger than the buffer.
     struct Outgoing

@@ -7,15 +7,6 @@
 
 Q_LOGGING_CATEGORY(lcDeviceLink, "nplank.devicelink")
 
-namespace {
-
-const char kControllerPortName[] = "N-Plank";
-
-// The MIDI Universal Non-Real-Time Identity Request to every device (device ID 7F).
-unsigned char kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-
-}
-
 SysexManager::SysexManager(QObject *parent)
     : QObject(parent)
     , midiManager(std::make_unique<MidiManager>())
@@ -29,7 +20,7 @@ SysexManager::SysexManager(QObject *parent)
     setObjectName("SysexManager");
     bootloaderPath = FirmwareFile::pathOf(FirmwareFile::bootloaderName);
     firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
-    portName = kControllerPortName;
+    portName = controllerPortName;
 
     connect(firmwareUpdate, &FirmwareUpdate::stageChanged, this, &SysexManager::signalFWUpdateStage);
     connect(firmwareUpdate, &FirmwareUpdate::progressChanged, this, &SysexManager::signalFWUpdateProgress);
@@ -81,8 +72,10 @@ void SysexManager::slotClosePorts()
 
 void SysexManager::slotSendDeviceQuery()
 {
-    if (connected)
-        midiManager->outputSysEx(portName, kIdentityRequest, sizeof kIdentityRequest);
+    if (!connected)
+        return;
+    QByteArray request = IdentityReply::request();
+    midiManager->outputSysEx(portName, reinterpret_cast<unsigned char *>(request.data()), request.size());
 }
 
 void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &message)

@@ -214,6 +214,8 @@ void SimulatedController::respond(const Bytes &message)
         appendHexLine(options.logPath, message);
     if (message == kIdentityRequest) {
         ++requestCount;
+        if (!options.answersIdentity)
+            return;
         lock.unlock();
         sendMessage(identityReply());
         return;
