@@ -95,12 +95,19 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
     } else if (expected && fwUpdateInProgress) {
         emit signalFWUpdateComplete();
         fwUpdateInProgress = false;
+    } else if (expected && reply->mode == IdentityReply::applicationMode) {
+        emit signalControllerReady();
     }
 }
 
 void SysexManager::slotSendSysex(unsigned char *data, int size)
 {
-    midiManager->outputSysEx(portName, data, size);
+    emit signalPresetSendResult(midiManager->outputSysEx(portName, data, size));
+}
+
+QString SysexManager::outputPortInUse() const
+{
+    return midiManager->outputServiceName(portName);
 }
 
 // The whole file, or nothing when it is missing, unreadable or empty (an empty block is no

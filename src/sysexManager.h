@@ -25,6 +25,8 @@ public:
 
     bool isConnected() const { return connected; }
     bool isFwUpdateInProgress() const { return fwUpdateInProgress; }
+    // The name the MIDI service gives the controller's open output port; empty when none is open.
+    QString outputPortInUse() const;
 
 signals:
     void signalConnected(bool connected);
@@ -33,6 +35,11 @@ signals:
     void signalFWUpdateComplete();
     void signalOpenFwDialog();
     void signalPathError(QString errorMessage);
+    // The controller answered in application mode with the expected firmware, no update running:
+    // it takes presets.
+    void signalControllerReady();
+    // After each preset message: whether it was handed to the controller's open port.
+    void signalPresetSendResult(bool sent);
 
 public slots:
     void slotMidiOutputsChanged();
