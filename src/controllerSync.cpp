@@ -149,6 +149,8 @@ void ControllerSync::sendResult(bool sent)
         failureTold = false;
         setPending(false);
     } else if (!sent && connected) {
+        // Whatever it was sent for, it goes when the controller is back: so the notice says.
+        setPending(true);
         lastFailure = QDateTime::currentDateTime();
         if (!failureTold) {
             failureTold = true;

@@ -220,9 +220,17 @@ private slots:
         stillReceived(1);
     }
 
+    void aFailedSendIsToldAndTheNextConnectionDeliversIt_data()
+    {
+        QTest::addColumn<int>("velocitySensitivity");
+        QTest::newRow("an edit on its way") << 140;
+        QTest::newRow("Update N-Plank with nothing changed") << 100;
+    }
+
     // A send to a controller that has just been pulled out, before the port poll has noticed.
     void aFailedSendIsToldAndTheNextConnectionDeliversIt()
     {
+        QFETCH(int, velocitySensitivity);
         startEditor();
         plugIn();
         waitForAnswer();
@@ -230,7 +238,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
 
-        window->ui->velocity_sensitivity->setValue(140);
+        window->ui->velocity_sensitivity->setValue(velocitySensitivity);
         controller->unplug();
         window->updateAction->trigger();
         // Another send before the editor has seen the controller go: the same trouble.
@@ -253,7 +261,7 @@ private slots:
 
         QVERIFY(controller->plugIn());
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(2), kWaitMs);
-        QCOMPARE(windowPreset().value("Keyboard_Velocity_Gain").toInt(), 140);
+        QCOMPARE(windowPreset().value("Keyboard_Velocity_Gain").toInt(), velocitySensitivity);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QVERIFY(!window->isWindowModified());
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
