@@ -284,6 +284,12 @@ QString MidiManager::outputServiceName(const QString &name) const
     return QString();
 }
 
+bool MidiManager::isDelivering(const QString &name)
+{
+    const auto found = outputIndexByName.constFind(name);
+    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
+}
+
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
 {
     if (PacedOutput *output = outputFor(name, ControlChange))

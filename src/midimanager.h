@@ -51,6 +51,11 @@ public:
 
     // The MIDI service's own name for the output port open under name; empty when none is open.
     QString outputServiceName(const QString &name) const;
+    // False when the MIDI service could not be reached as this manager was made.
+    bool serviceAvailable() const { return clientWatch.reachesService(); }
+    bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }
+    // True while a SysEx block sent to the open output of that name is still being paced out.
+    bool isDelivering(const QString &name);
 
     // The name a port is listed under, given its own name and its sequencer client's name.
     static QString listedName(const QString &portName, const QString &clientName);

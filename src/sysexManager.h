@@ -20,6 +20,8 @@ public:
     explicit SysexManager(QObject *parent = nullptr);
     ~SysexManager() override;
 
+    // The name the controller's input and output ports are listed under (one name serves both).
+    static constexpr char controllerPortName[] = "N-Plank";
     // The firmware version this editor ships with: any other makes it offer an update.
     static constexpr char expectedFirmware[] = "1.0.0";
 
