@@ -40,8 +40,7 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalConnected, this, &ControllerSync::connectionChanged);
     connect(link, &SysexManager::signalFWVersionNum, this, &ControllerSync::firmwareReported);
     connect(link, &SysexManager::signalControllerReady, this, &ControllerSync::controllerReady);
-    connect(link, &SysexManager::signalOpenFwDialog, this, &ControllerSync::controllerNotReady);
-    connect(link, &SysexManager::signalFWUpdateStarted, this, &ControllerSync::controllerNotReady);
+    connect(link, &SysexManager::signalFWUpdateStarted, this, &ControllerSync::updateStarted);
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
 }
@@ -123,7 +122,8 @@ void ControllerSync::controllerReady()
         store->slotSendPreset();
 }
 
-void ControllerSync::controllerNotReady()
+// Also for "Load/Reload Firmware..." on a controller that was ready: it is about to restart.
+void ControllerSync::updateStarted()
 {
     ready = false;
     emit signalStatusChanged();

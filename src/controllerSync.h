@@ -50,7 +50,7 @@ private:
     void connectionChanged(bool nowConnected);
     void firmwareReported(const QString &version);
     void controllerReady();
-    void controllerNotReady();
+    void updateStarted();
     void updateComplete();
     void sendResult(bool sent);
     void setPending(bool nowPending);

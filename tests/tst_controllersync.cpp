@@ -185,14 +185,17 @@ private slots:
     void aFirmwareUpdateSendsTheSettingsBack_data()
     {
         QTest::addColumn<bool>("editedBefore");
-        QTest::newRow("nothing pending") << false;
-        QTest::newRow("edits pending") << true;
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("out of date, nothing pending") << false << false;
+        QTest::newRow("out of date, edits pending") << true << false;
+        QTest::newRow("current, firmware reloaded from the menu") << false << true;
     }
 
     // The update restores the controller's factory settings; the editor sends the window's back.
     void aFirmwareUpdateSendsTheSettingsBack()
     {
         QFETCH(bool, editedBefore);
+        QFETCH(bool, reloaded);
         writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
         writeResource("N-Plank.syx", TestFirmware::image(16 * 1024));
         startEditor();
@@ -201,7 +204,13 @@ private slots:
             waitForDelayedSend();
         }
 
-        plugIn({0, 9, 5});
+        if (reloaded) {
+            plugIn();
+            waitForAnswer();
+            window->loadFirmwareAction->trigger();
+        } else {
+            plugIn({0, 9, 5});
+        }
         QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
         // Firmware that is out of date gets nothing until it has been updated.
         stillReceived(0);
