@@ -260,9 +260,11 @@ PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
     return openOutputs[*found].get();
 }
 
-void MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
+bool MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
 {
-    outputSysExTracked(name, data, size);
+    // A port that the listing right after the send finds gone had lost its device, and JUCE
+    // reports nothing of a send that the MIDI service could not deliver: count it as not sent.
+    return outputSysExTracked(name, data, size) && outputIndexByName.contains(name);
 }
 
 std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &name, const unsigned char *data, int size)
@@ -273,6 +275,18 @@ std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &n
     getInputDevices();
     getOutputDevices();
     return delivery;
+}
+
+QString MidiManager::outputServiceName(const QString &name) const
+{
+    const auto found = outputIndexByName.constFind(name);
+    if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(openOutputs.size()))
+        return QString();
+    const juce::String identifier = openOutputs[*found]->getIdentifier();
+    for (const juce::MidiDeviceInfo &device : juce::MidiOutput::getAvailableDevices())
+        if (device.identifier == identifier)
+            return fromJuce(device.name);
+    return QString();
 }
 
 bool MidiManager::isDelivering(const QString &name)

@@ -43,7 +43,8 @@ public:
     bool closeInputDevice(const QString &name);
     bool closeOutputDevice(const QString &name);
 
-    void outputSysEx(const QString &name, unsigned char *data, int size);
+    // True when the bytes were handed to the open port, and the port was still there afterwards.
+    bool outputSysEx(const QString &name, unsigned char *data, int size);
     // Sends as outputSysEx does and tells how far the block has got; null when nothing was sent.
     std::shared_ptr<const Delivery> outputSysExTracked(const QString &name, const unsigned char *data, int size);
     void outputCC(const QString &name, int channel, int controller, int value);
@@ -51,6 +52,8 @@ public:
     void outputNoteOff(const QString &name, int channel, int note, int velocity);
     void outputProgramChange(const QString &name, int channel, int program);
 
+    // The MIDI service's own name for the output port open under name; empty when none is open.
+    QString outputServiceName(const QString &name) const;
     // False when the MIDI service could not be reached as this manager was made.
     bool serviceAvailable() const { return clientWatch.reachesService(); }
     bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }

@@ -101,6 +101,8 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
         firmwareUpdate->controllerAnswered(controllerInBootloader, expected);
     else if (!expected && (reply->mode == IdentityReply::applicationMode || controllerInBootloader))
         offerUpdate(reply->version);
+    else if (expected && reply->mode == IdentityReply::applicationMode)
+        emit signalControllerReady();
 }
 
 // Other firmware, or a controller waiting in its bootloader: the musician is asked, and the update
@@ -122,7 +124,12 @@ void SysexManager::slotDeclineUpdate()
 
 void SysexManager::slotSendSysex(unsigned char *data, int size)
 {
-    midiManager->outputSysEx(portName, data, size);
+    emit signalPresetSendResult(midiManager->outputSysEx(portName, data, size));
+}
+
+QString SysexManager::outputPortInUse() const
+{
+    return midiManager->outputServiceName(portName);
 }
 
 // A controller waiting in its bootloader goes straight to the firmware.

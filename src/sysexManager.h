@@ -33,6 +33,8 @@ public:
     bool isFwUpdateInProgress() const { return firmwareUpdate->isRunning(); }
     // The controller's last identity reply, since it connected, came from its bootloader.
     bool isControllerInBootloader() const { return controllerInBootloader; }
+    // The name the MIDI service gives the controller's open output port; empty when none is open.
+    QString outputPortInUse() const;
 
 signals:
     void signalConnected(bool connected);
@@ -46,6 +48,11 @@ signals:
     void signalFWUpdateFailed(FirmwareUpdate::Failure failure);
     // A firmware file is missing or cannot be used; the update did not start.
     void signalFirmwareFileUnusable(QString path, FirmwareFile::Problem problem);
+    // The controller answered in application mode with the expected firmware, no update running:
+    // it takes presets.
+    void signalControllerReady();
+    // After each preset message: whether it was handed to the controller's open port.
+    void signalPresetSendResult(bool sent);
 
 public slots:
     void slotMidiOutputsChanged();
