@@ -233,7 +233,9 @@ private slots:
         SysexManager link;
         if (updating) {
             writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+            writeResource("N-Plank.syx", TestFirmware::image(1024));
             link.slotSendBootloader();
+            QVERIFY(link.isFwUpdateInProgress());
         }
         QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
         link.slotReceiveMidiInput("N-Plank", reply(17, mode, 1, minor, 0));
