@@ -40,7 +40,7 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalConnected, this, &ControllerSync::connectionChanged);
     connect(link, &SysexManager::signalFWVersionNum, this, &ControllerSync::firmwareReported);
     connect(link, &SysexManager::signalControllerReady, this, &ControllerSync::controllerReady);
-    connect(link, &SysexManager::signalFWUpdateStarted, this, &ControllerSync::updateStarted);
+    connect(link, &SysexManager::signalFWUpdateStage, this, &ControllerSync::updateStageChanged);
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
 }
@@ -122,9 +122,12 @@ void ControllerSync::controllerReady()
         store->slotSendPreset();
 }
 
-// Also for "Load/Reload Firmware..." on a controller that was ready: it is about to restart.
-void ControllerSync::updateStarted()
+// Also for "Load/Reload Firmware..." on a controller that was ready: once a step of the update
+// runs, it is about to restart. An update whose files are refused never gets that far.
+void ControllerSync::updateStageChanged(FirmwareUpdate::Stage stage)
 {
+    if (stage == FirmwareUpdate::Stage::Idle)
+        return;
     ready = false;
     emit signalStatusChanged();
 }

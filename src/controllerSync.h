@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmwareUpdate.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -50,7 +52,7 @@ private:
     void connectionChanged(bool nowConnected);
     void firmwareReported(const QString &version);
     void controllerReady();
-    void updateStarted();
+    void updateStageChanged(FirmwareUpdate::Stage stage);
     void updateComplete();
     void sendResult(bool sent);
     void setPending(bool nowPending);

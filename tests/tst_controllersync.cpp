@@ -229,6 +229,24 @@ private slots:
         stillReceived(1);
     }
 
+    // Without its files the update never starts: the controller keeps its settings and stays the
+    // one the next edit is delivered to.
+    void anUpdateThatCannotStartLeavesTheControllerReady()
+    {
+        plugIn();
+        startEditor();
+        waitForAnswer();
+        window->loadFirmwareAction->trigger();
+        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
+        QVERIFY(window->notices->current());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        window->ui->pressure_cc->setValue(23);
+        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
+        QCOMPARE(lastPresetReceived(), windowMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
+    }
+
     void aFailedSendIsToldAndTheNextConnectionDeliversIt_data()
     {
         QTest::addColumn<int>("velocitySensitivity");
