@@ -56,6 +56,8 @@ public:
     QAction *updateAction = nullptr;
     QAction *toolTipsAction = nullptr;
     QAction *closeDialogAction = nullptr;
+    // Closes the window as its close button does.
+    QAction *quitAction = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;
@@ -105,6 +107,9 @@ private:
     QWidget *control(const char *name) const;
     void setControl(const char *name, const QVariant &value);
     void applyToolTipSetting(bool show);
+    void addQuitAction();
+    void orderPanelTabs();
+    void describeForScreenReaders();
 
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;

@@ -3,9 +3,11 @@
 # panel without a desktop:
 #
 #     tools/screenshot.sh [--dialog about|fwood|progress|complete|settings|missing|notice] [picture.png]
+#     tools/screenshot.sh --focus <object name> [picture.png]
 #
-# The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog).
-# With --dialog, the window is shown by tools/showdialog with that dialog open over it.
+# The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog,
+# build/screenshot-focus-<name>.png with --focus). With --dialog, the window is shown by
+# tools/showdialog with that dialog open over it; with --focus, with that widget focused.
 # Builds first when a program is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +16,13 @@ dialog=""
 if [ "${1:-}" = "--dialog" ]; then
     dialog=${2:?"--dialog needs a name"}
     shift 2
+elif [ "${1:-}" = "--focus" ]; then
+    dialog="focus ${2:?"--focus needs an object name"}"
+    shift 2
 fi
 if [ -n "$dialog" ]; then
-    program=(build/tools/showdialog "$dialog")
-    out=$(realpath -m "${1:-build/screenshot-$dialog.png}")
+    program=(build/tools/showdialog $dialog)
+    out=$(realpath -m "${1:-build/screenshot-${dialog/ /-}.png}")
 else
     program=(build/NPlankEditor/bin/nplank-editor)
     out=$(realpath -m "${1:-build/screenshot.png}")

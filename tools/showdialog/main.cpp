@@ -1,7 +1,8 @@
-// Opens the editor window with one of its dialogs shown over the dimmed panel, so that
-// tools/screenshot.sh can take a picture of it:
+// Opens the editor window with one of its dialogs shown over the dimmed panel, or with the
+// keyboard focus on one of its widgets, so that tools/screenshot.sh can take a picture of it:
 //
 //     showdialog about|fwood|progress|complete|settings|missing|notice
+//     showdialog focus <object name>
 //
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
@@ -49,6 +50,12 @@ int main(int argc, char *argv[])
                                    "Its message wraps within the dialog, and a path such as " + home.path() +
                                        "/Resources/presets/nplank.json can be selected and copied.",
                                    {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
+         }},
+        {"focus",
+         [&] {
+             window.activateWindow();
+             if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
+                 widget->setFocus(Qt::TabFocusReason);
          }},
     };
     const auto open = dialogs.value(app.arguments().value(1));
