@@ -154,8 +154,7 @@ void TestAccessibility::everyControlHasANameAndPlainWords()
 }
 
 // The indicator is an image: its name says what it shows and follows the controller as it comes
-// and goes. (Qt hands accessibility events on only while assistive technology listens, which it
-// cannot do offscreen; tools/try-screen-reader.sh hears the changes announced.)
+// and goes.
 void TestAccessibility::indicatorSaysTheConnection()
 {
     QWidget *indicator = window->ui->label;

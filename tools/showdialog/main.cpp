@@ -53,7 +53,6 @@ int main(int argc, char *argv[])
          }},
         {"focus",
          [&] {
-             window.activateWindow();
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
                  widget->setFocus(Qt::TabFocusReason);
          }},
@@ -64,7 +63,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Active, as the user sees it: the focused widget shows its focus.
     window.show();
+    window.activateWindow();
     open();
     return app.exec();
 }
