@@ -48,9 +48,10 @@ void describe(QWidget *window)
         if (auto *widget = window->findChild<QWidget *>(entry.object))
             widget->setAccessibleName(entry.name);
     }
-    // Left alone, a screen reader would read the tool tips' markup.
+    // A widget without a description of its own is described by its tool tip, as it stands. A
+    // rich-text tool tip gets a plain copy: a screen reader would read out its markup.
     for (QWidget *widget : window->findChildren<QWidget *>()) {
-        if (!widget->toolTip().isEmpty())
+        if (Qt::mightBeRichText(widget->toolTip()))
             widget->setAccessibleDescription(plainText(widget->toolTip()));
     }
 }
@@ -58,7 +59,6 @@ void describe(QWidget *window)
 void showConnection(QWidget *indicator, bool connected)
 {
     const QString name = connected ? "Connected" : "Not connected";
-    indicator->setAccessibleDescription(plainText(indicator->toolTip()));
     if (indicator->accessibleName() == name)
         return;
     indicator->setAccessibleName(name);

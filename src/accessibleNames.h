@@ -10,7 +10,8 @@ class QWidget;
 // images read.
 namespace AccessibleNames {
 
-// Names the controls and the dialogs, and describes every widget that has a tool tip by it.
+// Names the controls and the dialogs, and describes every widget that has a tool tip by it. Call
+// once the tool tips are in place.
 void describe(QWidget *window);
 
 // The indicator's name says what its image shows; a screen reader hears it change.

@@ -18,6 +18,9 @@ public:
     AlsaClientWatch(const AlsaClientWatch &) = delete;
     AlsaClientWatch &operator=(const AlsaClientWatch &) = delete;
 
+    // False when the sequencer could not be opened: the machine has no MIDI service.
+    bool reachesService() const { return handle != nullptr; }
+
     // The name of the client that owns the port with JUCE's identifier "client-port".
     QString clientName(const QString &identifier) const;
 

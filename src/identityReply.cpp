@@ -15,6 +15,11 @@ constexpr int kVersionAt = 14;
 
 }
 
+QByteArray IdentityReply::request()
+{
+    return QByteArray::fromHex("F07E7F0601F7");
+}
+
 std::optional<IdentityReply> IdentityReply::read(const unsigned char *data, int size)
 {
     if (size != dataBytes || data[0] != kUniversalNonRealTime)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,10 @@ struct IdentityReply
 
     int mode = applicationMode;
     QString version; // "major.minor.patch", decimal
+
+    // The question it answers: the MIDI Universal Non-Real-Time Identity Request to every device
+    // (device ID 7F), F0 7E 7F 06 01 F7.
+    static QByteArray request();
 
     // The reply carried by the data bytes of a SysEx message (without F0 and F7), or nothing when
     // they are not the N-Plank's identity reply.

@@ -2,6 +2,7 @@
 
 #include "SelectAllSpinbox.h"
 #include "accessibleNames.h"
+#include "controllerSync.h"
 #include "dialogHosts.h"
 #include "interfaceFont.h"
 #include "noticeDialog.h"
@@ -157,7 +158,8 @@ MainWindow::MainWindow(QWidget *parent)
     userSettings = new QSettings(this);
 
     ui->setupUi(this);
-    setWindowTitle("N-Plank Editor");
+    // The marker shows while the controller lacks settings the window shows ("*" on Linux).
+    setWindowTitle("N-Plank Editor[*]");
     setObjectName("MainWindow");
     panelSize = size();
     setGeometry(400, 35, panelSize.width(), panelSize.height());
@@ -171,7 +173,6 @@ MainWindow::MainWindow(QWidget *parent)
     slotConnectElements();
     filterEveryWidget();
     orderPanelTabs();
-    describeForScreenReaders();
     setUpOverlay();
     watchForFocusClearingClicks();
     InterfaceFont::loadShipped();
@@ -180,6 +181,8 @@ MainWindow::MainWindow(QWidget *parent)
     presetInterface->slotSetJsonPath();
     presetInterface->slotReadJson();
     slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
+    setUpControllerSync();
+    describeForScreenReaders();
 }
 
 MainWindow::~MainWindow()
@@ -307,9 +310,7 @@ void MainWindow::slotValueChanged()
         return;
 
     // Every edit restarts the quiet period after which the whole preset goes to the controller.
-    if (!presetInterface->sendTimer->isActive())
-        presetInterface->sendTimer->start(PresetInterface::sendTickMs);
-    presetInterface->sendCounter = 0;
+    presetInterface->restartSendDelay();
 
     for (const ControlBinding &binding : kControlBindings) {
         if (changed->objectName() != QLatin1String(binding.control))
@@ -601,6 +602,44 @@ void MainWindow::slotFirmwareFileMissing(QString errorMessage)
     dialogs->close(fwProgressHost);
     dialogs->close(fwoodHost);
     dialogs->open(fwMissingHost);
+}
+
+// Wired after the dialogs, so that the update-complete dialog is told what became of the
+// settings once the sync has sent them back.
+void MainWindow::setUpControllerSync()
+{
+    controllerSync = new ControllerSync(presetInterface, sysexManager, userSettings, this);
+    connect(controllerSync, &ControllerSync::signalStatusChanged, this, &MainWindow::showControllerState);
+    connect(controllerSync, &ControllerSync::signalSendFailed, this, &MainWindow::tellSendFailed);
+    connect(sysexManager, &SysexManager::signalFWUpdateComplete, this, &MainWindow::tellSettingsRestored);
+    // The indicator's tip reports rather than explains: it shows while tips are off, too.
+    ui->label->removeEventFilter(&toolTipFilter);
+    showControllerState();
+}
+
+// At a glance, the title's modified marker; on demand, the indicator's tool tip, one part a
+// line (plain text: a line is never wrapped).
+void MainWindow::showControllerState()
+{
+    setWindowModified(controllerSync->isPending());
+    const QStringList parts = controllerSync->statusLines();
+    ui->label->setToolTip(parts.join('\n'));
+}
+
+void MainWindow::tellSendFailed()
+{
+    NoticeDialog::Notice notice;
+    notice.headline = ControllerSync::failureHeadline;
+    notice.message = ControllerSync::failureMessage;
+    notices->show(notice);
+}
+
+// The dialog's second sentence is the form's own when the settings went back to the controller.
+void MainWindow::tellSettingsRestored()
+{
+    fwUpdateCompleteUi->retranslateUi(fwUpdateCompleteHost);
+    if (controllerSync->isPending())
+        fwUpdateCompleteUi->updateComplete_2->setText(ControllerSync::settingsNotRestored);
 }
 
 void MainWindow::slotConnectInterfaces()

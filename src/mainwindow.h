@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class ControllerSync;
 class DialogHosts;
 class NoticeDialog;
 class PresetInterface;
@@ -51,6 +52,8 @@ public:
     // Opens and closes every dialog above, and any notice.
     DialogHosts *dialogs;
     NoticeDialog *notices = nullptr;
+    // Whether the controller holds the settings the window shows.
+    ControllerSync *controllerSync = nullptr;
     QMenuBar *appMenuBar = nullptr;
     QAction *loadFirmwareAction = nullptr;
     QAction *updateAction = nullptr;
@@ -110,6 +113,10 @@ private:
     void addQuitAction();
     void orderPanelTabs();
     void describeForScreenReaders();
+    void setUpControllerSync();
+    void showControllerState();
+    void tellSendFailed();
+    void tellSettingsRestored();
 
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;

@@ -253,17 +253,41 @@ PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
     return openOutputs[*found].get();
 }
 
-void MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
+bool MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
 {
+    bool handedOver = false;
     if (PacedOutput *output = outputFor(name, SysEx)) {
-        if (const int oversized = PacedOutput::oversizedMessage(data, size))
+        if (const int oversized = PacedOutput::oversizedMessage(data, size)) {
             qDebug() << "____ERROR: Cannot send sysex to" << name << "-- a message of" << oversized
                      << "bytes does not fit the" << PacedOutput::kDeviceBufferBytes << "byte MIDI output buffer.";
-        else
+        } else {
             output->sendSysEx(data, size);
+            handedOver = true;
+        }
     }
     getInputDevices();
     getOutputDevices();
+    // A port that the listing right after the send finds gone had lost its device, and JUCE
+    // reports nothing of a send that the MIDI service could not deliver: count it as not sent.
+    return handedOver && outputIndexByName.contains(name);
+}
+
+QString MidiManager::outputServiceName(const QString &name) const
+{
+    const auto found = outputIndexByName.constFind(name);
+    if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(openOutputs.size()))
+        return QString();
+    const juce::String identifier = openOutputs[*found]->getIdentifier();
+    for (const juce::MidiDeviceInfo &device : juce::MidiOutput::getAvailableDevices())
+        if (device.identifier == identifier)
+            return fromJuce(device.name);
+    return QString();
+}
+
+bool MidiManager::isDelivering(const QString &name)
+{
+    const auto found = outputIndexByName.constFind(name);
+    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
 }
 
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)

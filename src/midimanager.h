@@ -42,11 +42,20 @@ public:
     bool closeInputDevice(const QString &name);
     bool closeOutputDevice(const QString &name);
 
-    void outputSysEx(const QString &name, unsigned char *data, int size);
+    // True when the bytes were handed to the open port, and the port was still there afterwards.
+    bool outputSysEx(const QString &name, unsigned char *data, int size);
     void outputCC(const QString &name, int channel, int controller, int value);
     void outputNoteOn(const QString &name, int channel, int note, int velocity);
     void outputNoteOff(const QString &name, int channel, int note, int velocity);
     void outputProgramChange(const QString &name, int channel, int program);
+
+    // The MIDI service's own name for the output port open under name; empty when none is open.
+    QString outputServiceName(const QString &name) const;
+    // False when the MIDI service could not be reached as this manager was made.
+    bool serviceAvailable() const { return clientWatch.reachesService(); }
+    bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }
+    // True while a SysEx block sent to the open output of that name is still being paced out.
+    bool isDelivering(const QString &name);
 
     // The name a port is listed under, given its own name and its sequencer client's name.
     static QString listedName(const QString &portName, const QString &clientName);

@@ -71,6 +71,12 @@ void PacedOutput::send(const juce::MidiMessage &message)
     wakeSender();
 }
 
+bool PacedOutput::isDelivering()
+{
+    const juce::ScopedLock sending(lock);
+    return !waiting.empty();
+}
+
 void PacedOutput::wakeSender()
 {
     if (!isThreadRunning())

@@ -40,6 +40,9 @@ public:
     void sendSysEx(const unsigned char *data, int size);
     void send(const juce::MidiMessage &message);
 
+    // True while messages wait in the queue for room in the device's buffer.
+    bool isDelivering();
+
 private:
     void run() override;
     void wakeSender();

@@ -297,6 +297,7 @@ void PresetInterface::slotStoreJson(QString name, QVariant value)
     QVariantMap preset = jsonMap.value(kPresetEntry).toMap();
     preset.insert(name, value);
     jsonMap.insert(kPresetEntry, preset);
+    emit signalPresetChanged();
 }
 
 void PresetInterface::slotConstructDefaultMap()
@@ -304,6 +305,18 @@ void PresetInterface::slotConstructDefaultMap()
     const QVariantMap defaults = factoryDefaults();
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         defaultMap.insert(it.key(), it.value());
+}
+
+void PresetInterface::restartSendDelay()
+{
+    if (!sendTimer->isActive())
+        sendTimer->start(sendTickMs);
+    sendCounter = 0;
+}
+
+bool PresetInterface::sendDelayRunning() const
+{
+    return sendTimer->isActive();
 }
 
 void PresetInterface::slotSendTimeout()

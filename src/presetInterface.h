@@ -27,12 +27,20 @@ public:
     // The preset file's text for a document: Qt's indented JSON, members in key order.
     static QByteArray documentText(const QVariantMap &document);
 
+    // Every edit (re)starts the quiet period: the preset is sent on the 501st tick of 1 ms after
+    // the last call. A running timer keeps running; only the count starts again.
+    void restartSendDelay();
+    // True from an edit until its delayed send has gone out.
+    bool sendDelayRunning() const;
+
     QTimer *sendTimer;
     int sendCounter = 0;
     QVariantMap jsonMap;
 
 signals:
     void signalSendEncodedJson(QVariantMap preset);
+    // A value of the preset was stored: what the controller holds is now behind.
+    void signalPresetChanged();
 
 public slots:
     void slotSetJsonPath();

@@ -9,15 +9,6 @@
 
 Q_LOGGING_CATEGORY(lcDeviceLink, "nplank.devicelink")
 
-namespace {
-
-const char kControllerPortName[] = "N-Plank";
-
-// The MIDI Universal Non-Real-Time Identity Request to every device (device ID 7F).
-unsigned char kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-
-}
-
 SysexManager::SysexManager(QObject *parent)
     : QObject(parent)
     , midiManager(std::make_unique<MidiManager>())
@@ -25,7 +16,7 @@ SysexManager::SysexManager(QObject *parent)
     setObjectName("SysexManager");
     bootloaderPath = ResourceFolder::path() + "Resources/N-Plank_EnterBootloader.syx";
     firmwarePath = ResourceFolder::path() + "Resources/N-Plank.syx";
-    portName = kControllerPortName;
+    portName = controllerPortName;
 
     connect(midiManager.get(), &MidiManager::signal_MidiInputsChanged, this, &SysexManager::slotMidiInputsChanged);
     connect(midiManager.get(), &MidiManager::signal_MidiOutputsChanged, this, &SysexManager::slotMidiOutputsChanged);
@@ -67,8 +58,10 @@ void SysexManager::slotClosePorts()
 
 void SysexManager::slotSendDeviceQuery()
 {
-    if (connected)
-        midiManager->outputSysEx(portName, kIdentityRequest, sizeof kIdentityRequest);
+    if (!connected)
+        return;
+    QByteArray request = IdentityReply::request();
+    midiManager->outputSysEx(portName, reinterpret_cast<unsigned char *>(request.data()), request.size());
 }
 
 void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &message)
@@ -95,12 +88,19 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
     } else if (expected && fwUpdateInProgress) {
         emit signalFWUpdateComplete();
         fwUpdateInProgress = false;
+    } else if (expected && reply->mode == IdentityReply::applicationMode) {
+        emit signalControllerReady();
     }
 }
 
 void SysexManager::slotSendSysex(unsigned char *data, int size)
 {
-    midiManager->outputSysEx(portName, data, size);
+    emit signalPresetSendResult(midiManager->outputSysEx(portName, data, size));
+}
+
+QString SysexManager::outputPortInUse() const
+{
+    return midiManager->outputServiceName(portName);
 }
 
 // The whole file, or nothing when it is missing, unreadable or empty (an empty block is no

@@ -20,11 +20,15 @@ public:
     explicit SysexManager(QObject *parent = nullptr);
     ~SysexManager() override;
 
+    // The name the controller's input and output ports are listed under (one name serves both).
+    static constexpr char controllerPortName[] = "N-Plank";
     // The firmware version this editor ships with: any other makes it offer an update.
     static constexpr char expectedFirmware[] = "1.0.0";
 
     bool isConnected() const { return connected; }
     bool isFwUpdateInProgress() const { return fwUpdateInProgress; }
+    // The name the MIDI service gives the controller's open output port; empty when none is open.
+    QString outputPortInUse() const;
 
 signals:
     void signalConnected(bool connected);
@@ -33,6 +37,11 @@ signals:
     void signalFWUpdateComplete();
     void signalOpenFwDialog();
     void signalPathError(QString errorMessage);
+    // The controller answered in application mode with the expected firmware, no update running:
+    // it takes presets.
+    void signalControllerReady();
+    // After each preset message: whether it was handed to the controller's open port.
+    void signalPresetSendResult(bool sent);
 
 public slots:
     void slotMidiOutputsChanged();

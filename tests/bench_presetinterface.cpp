@@ -24,8 +24,7 @@ void BM_DelayedSendAfterLastEdit(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        store.sendTimer->start(PresetInterface::sendTickMs);
-        store.sendCounter = 0;
+        store.restartSendDelay();
         store.slotStoreJson(QStringLiteral("Keyboard_CC_00_Gain"), 90);
         loop.exec();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);

@@ -154,14 +154,15 @@ void TestAccessibility::everyControlHasANameAndPlainWords()
 }
 
 // The indicator is an image: its name says what it shows and follows the controller as it comes
-// and goes.
+// and goes; its description is its tool tip's report, as it stands.
 void TestAccessibility::indicatorSaysTheConnection()
 {
     QWidget *indicator = window->ui->label;
     QAccessibleInterface *interface = accessible(indicator);
     QCOMPARE(interface->text(QAccessible::Name), QString("Not connected"));
-    QCOMPARE(interface->text(QAccessible::Description),
-             QString("Displays whether or not the editor has successfully connected to an attached N-Plank."));
+    const QString notConnected = interface->text(QAccessible::Description);
+    QCOMPARE(notConnected, indicator->toolTip());
+    QVERIFY(!notConnected.isEmpty() && !notConnected.contains('<'));
 
     SimulatedController::Options options;
     options.layout = SimulatedController::Layout::UsbCable;
@@ -169,6 +170,8 @@ void TestAccessibility::indicatorSaysTheConnection()
     auto controller = std::make_unique<SimulatedController>(options);
     controller->plugIn();
     QTRY_COMPARE_WITH_TIMEOUT(interface->text(QAccessible::Name), QString("Connected"), kWaitMs);
+    QCOMPARE(interface->text(QAccessible::Description), indicator->toolTip());
+    QVERIFY(interface->text(QAccessible::Description) != notConnected);
     controller->unplug();
     QTRY_COMPARE_WITH_TIMEOUT(interface->text(QAccessible::Name), QString("Not connected"), kWaitMs);
 }
@@ -185,9 +188,9 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow_data()
         << "fwood" << "Firmware update"
         << "Your firmware is out of date. Expected: 1.0.0 Found: 0.9.5 NOTE: Updating firmware will restore factory "
            "defaults.";
-    QTest::newRow("progress") << "progress" << "Updating firmware" << "Updating Firmware...";
-    QTest::newRow("complete") << "complete" << "Firmware update complete"
-                              << "Firmware Update Complete. Factory settings have been restored.";
+    // Their texts follow the update's stages; that they are read at all is checked below.
+    QTest::newRow("progress") << "progress" << "Updating firmware" << "";
+    QTest::newRow("complete") << "complete" << "Firmware update complete" << "";
     QTest::newRow("settings") << "settings" << "Settings"
                               << "VELOCITY CURVE PRESSURE DISABLED RETURN VALUE TILT DISABLED RETURN VALUE ON THRESHOLD";
     QTest::newRow("missing file") << "missing" << "Firmware file missing"
@@ -229,7 +232,9 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
 
     QCOMPARE(interface->role(), QAccessible::Dialog);
     QCOMPARE(interface->text(QAccessible::Name), name);
-    QCOMPARE(interface->text(QAccessible::Description), description);
+    if (!description.isEmpty())
+        QCOMPARE(interface->text(QAccessible::Description), description);
+    QVERIFY(!interface->text(QAccessible::Description).isEmpty());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -98,7 +98,7 @@ void TestDialogForms::retranslateUiRestoresTexts_data()
     QTest::newRow("out of date: expected") << "fwoodDialogForm" << "expected" << "";
     QTest::newRow("out of date: found") << "fwoodDialogForm" << "found" << "";
     QTest::newRow("progress") << "fwProgressDialogForm" << "found" << "Updating Firmware...";
-    QTest::newRow("complete") << "fwUpdateCompleteDialogForm" << "updateComplete_2" << "Factory settings have been restored.";
+    QTest::newRow("complete") << "fwUpdateCompleteDialogForm" << "updateComplete_2" << "Your settings were sent back.";
     QTest::newRow("settings") << "settingsDialogForm" << "tilt_disabled_return_label_2" << "ON THRESHOLD";
 }
 

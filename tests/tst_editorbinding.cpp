@@ -170,14 +170,14 @@ void TestEditorBinding::changeStoresItsKeys()
     QVERIFY(widget);
     QVERIFY(shown(widget) != value);
     PresetInterface *store = window->presetInterface;
-    QVERIFY(!store->sendTimer->isActive());
+    QVERIFY(!store->sendDelayRunning());
     store->sendCounter = 250;
     QSignalSpy stored(window, &MainWindow::signalStoreValue);
 
     change(widget, value);
 
     QCOMPARE(described(stored), described(stores));
-    QVERIFY(store->sendTimer->isActive());
+    QVERIFY(store->sendDelayRunning());
     QCOMPARE(store->sendTimer->interval(), 1);
     QCOMPARE(store->sendCounter, 0);
     const QVariantMap preset = store->jsonMap.value("Preset").toMap();
@@ -190,12 +190,12 @@ void TestEditorBinding::changeKeepsARunningSendGoing()
 {
     PresetInterface *store = window->presetInterface;
     change(control("midi_channel"), 5);
-    QVERIFY(store->sendTimer->isActive());
+    QVERIFY(store->sendDelayRunning());
     store->sendCounter = 400;
 
     change(control("tilt_sensitivity"), 33);
 
-    QVERIFY(store->sendTimer->isActive());
+    QVERIFY(store->sendDelayRunning());
     QCOMPARE(store->sendCounter, 0);
 }
 
@@ -265,7 +265,7 @@ void TestEditorBinding::recallShowsWithoutStoring()
     }
     QCOMPARE(showing, expecting);
     QCOMPARE(stored.count(), 0);
-    QVERIFY(!window->presetInterface->sendTimer->isActive());
+    QVERIFY(!window->presetInterface->sendDelayRunning());
     QVERIFY(window->presetInterface->jsonMap.value("Preset").toMap().isEmpty());
 
     // The controls are connected again, once each.
@@ -294,7 +294,7 @@ void TestEditorBinding::typedNumberStoresEachKeystroke()
         store->slotSendTimeout();
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toMap().value("Keyboard_CC_00_Control_Number"), QVariant(12));
-    QVERIFY(!store->sendTimer->isActive());
+    QVERIFY(!store->sendDelayRunning());
 }
 
 void TestEditorBinding::clickEndsEditingOnlyOnThePanel_data()
@@ -412,7 +412,7 @@ void TestEditorBinding::revertStoresWhatChanges()
     item->trigger();
 
     QCOMPARE(described(stored), described(stores));
-    QCOMPARE(window->presetInterface->sendTimer->isActive(), !stores.isEmpty());
+    QCOMPARE(window->presetInterface->sendDelayRunning(), !stores.isEmpty());
 }
 
 // "Update N-Plank" encodes the stored preset at once; the send an edit started still follows.
@@ -440,9 +440,9 @@ void TestEditorBinding::updateSendsAtOnceAndLeavesTheDelayedSend()
     reference.slotSysExEncodePreset(PresetInterface::factoryDefaults());
     QVERIFY(messages.at(0) != reference.sysexBuffer);
 
-    QVERIFY(store->sendTimer->isActive());
+    QVERIFY(store->sendDelayRunning());
     QCOMPARE(store->sendCounter, 300);
-    while (store->sendTimer->isActive() && store->sendCounter <= PresetInterface::quietTicks)
+    while (store->sendDelayRunning() && store->sendCounter <= PresetInterface::quietTicks)
         store->slotSendTimeout();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(1), messages.at(0));

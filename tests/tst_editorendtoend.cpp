@@ -149,7 +149,7 @@ private slots:
         // "Update N-Plank" sends at once, without waiting for the quiet period.
         window->updateAction->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(3), kWaitMs);
-        QVERIFY(!window->presetInterface->sendTimer->isActive());
+        QVERIFY(!window->presetInterface->sendDelayRunning());
     }
 
     void unpluggedEditsAreKeptAndWrittenOnClose()

@@ -81,7 +81,8 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 
 // Each widget gets a tip text of its own, so that one without the filter would show its tip
 // even while an ancestor swallows them. (An item view's viewport shows its items' tips, never
-// its own, so it only counts while tips are off.)
+// its own, so it only counts while tips are off.) The connection indicator's tip reports the
+// controller's state and shows either way.
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
     window->show();
@@ -98,7 +99,8 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             const auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
             const bool showsOwnTip = !(view && view->viewport() == widget);
             const QString name = widget->objectName() + " of " + widget->parent()->objectName();
-            QVERIFY2((QToolTip::text() == tip) == (show && showsOwnTip), qPrintable(name));
+            const bool shown = show || widget == window->ui->label;
+            QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }
 }

@@ -169,6 +169,34 @@ private slots:
         QVERIFY(!manager.closeOutputDevice("N-Plank"));
     }
 
+    // A port the listing after the send finds gone lost its device: nothing reached it.
+    void aSysExSendSaysWhetherThePortTookIt()
+    {
+        MidiManager manager;
+        auto controller = plugIn("N-Plank");
+        QVERIFY(manager.openOutputDevice("N-Plank"));
+        QVERIFY(manager.outputSysEx("N-Plank", kIdentityRequest, sizeof kIdentityRequest));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+
+        controller->unplug();
+        QVERIFY(!manager.outputSysEx("N-Plank", kIdentityRequest, sizeof kIdentityRequest));
+        QTest::ignoreMessage(QtDebugMsg, "____ERROR: Cannot send sysex to \"N-Plank\" -- not found in output array lookup.");
+        QVERIFY(!manager.outputSysEx("N-Plank", kIdentityRequest, sizeof kIdentityRequest));
+        QCOMPARE(controller->identityRequests(), 1);
+    }
+
+    void theServiceNamesAnOpenPortAsItListsIt()
+    {
+        MidiManager manager;
+        auto controller = plugIn("N-Plank", -1, Layout::UsbCable);
+        QCOMPARE(manager.outputServiceName("N-Plank"), QString());
+        QVERIFY(manager.openOutputDevice("N-Plank"));
+        QCOMPARE(manager.outputServiceName("N-Plank"), QString("N-Plank MIDI 1"));
+        controller->unplug();
+        manager.getOutputDevices();
+        QCOMPARE(manager.outputServiceName("N-Plank"), QString());
+    }
+
     void shortMessages_data()
     {
         QTest::addColumn<int>("kind");

@@ -5,6 +5,10 @@
 
 #include <QJsonDocument>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The preset file the store itself writes from the factory defaults.
@@ -96,6 +100,73 @@ private slots:
         QCOMPARE(run.err, "nplank-syx: cannot write " + out.toUtf8() + ": incomplete write\n");
         QCOMPARE(readFile(out), QByteArray("former"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.json"});
+    }
+
+    // A FIFO named with -o is written into, not replaced by a file of its own (root may rename
+    // over it). The reader opens first, without waiting, so a writer that never comes fails the
+    // test instead of hanging it; the factory file (about 24 KB) fits the pipe's buffer.
+    void writesIntoAFifo_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("named") << false;
+        QTest::newRow("through a symbolic link") << true;
+    }
+    void writesIntoAFifo()
+    {
+        QFETCH(bool, throughALink);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString out = throughALink ? dir.filePath(QStringLiteral("link")) : fifo;
+        if (throughALink)
+            QVERIFY(QFile::link(fifo, out));
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+
+        const Run run = runCompanion({QStringLiteral("defaults"), QStringLiteral("-o"), out});
+        QByteArray arrived;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+            arrived.append(buffer, int(got));
+        ::close(reader);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(arrived, storesFactoryFile());
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+                 throughALink ? 2 : 1);
+    }
+
+    // An ordinary user may write to /dev/null but not replace it: the companion writes into it.
+    // Run as root, a companion that replaced nodes would replace the machine's /dev/null, so
+    // root leaves its privileges for the run.
+    void writesIntoDevNull()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        const QString program = dir.filePath(QStringLiteral("nplank-syx"));
+        QVERIFY(QFile::copy(QStringLiteral(NPLANK_SYX), program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        struct stat before;
+        QCOMPARE(::stat("/dev/null", &before), 0);
+        QVERIFY(S_ISCHR(before.st_mode));
+
+        Run run;
+        {
+            UnprivilegedScope unprivileged;
+            if (!unprivileged.isUnprivileged())
+                QSKIP("cannot leave root: the run could replace the machine's /dev/null");
+            run = runCompanion({QStringLiteral("defaults"), QStringLiteral("-o"), QStringLiteral("/dev/null")},
+                               nullptr, program);
+        }
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        struct stat after;
+        QCOMPARE(::stat("/dev/null", &after), 0);
+        QVERIFY(S_ISCHR(after.st_mode));
+        QCOMPARE(after.st_rdev, before.st_rdev);
     }
 
     // The build writes the shipped file; the editor may since have saved edits into it, but

@@ -9,13 +9,10 @@
 
 namespace {
 
-// What the editor window does on every edit: start the 1 ms timer unless it runs, count anew,
-// store the value.
+// What the editor window does on every edit: restart the delayed send, store the value.
 void edit(PresetInterface &store, const QString &key, const QVariant &value)
 {
-    if (!store.sendTimer->isActive())
-        store.sendTimer->start(PresetInterface::sendTickMs);
-    store.sendCounter = 0;
+    store.restartSendDelay();
     store.slotStoreJson(key, value);
 }
 

@@ -195,6 +195,52 @@ private slots:
         QCOMPARE(completions.count(), int(complete));
     }
 
+    void readyOnlyWithTheExpectedApplicationFirmware_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<bool>("updating");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("current application") << 0 << 0 << false << true;
+        QTest::newRow("old application") << 0 << 9 << false << false;
+        QTest::newRow("bootloader with the current version") << 1 << 0 << false << false;
+        QTest::newRow("mode 2 with the current version") << 2 << 0 << false << false;
+        QTest::newRow("back from an update: complete instead") << 0 << 0 << true << false;
+    }
+
+    // The one answer after which the controller is known to take presets.
+    void readyOnlyWithTheExpectedApplicationFirmware()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, minor);
+        QFETCH(bool, updating);
+        QFETCH(bool, ready);
+        SysexManager link;
+        if (updating) {
+            writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+            link.slotSendBootloader();
+        }
+        QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
+        link.slotReceiveMidiInput("N-Plank", reply(17, mode, 1, minor, 0));
+        QCOMPARE(readiness.count(), int(ready));
+    }
+
+    void presetSendsSayWhetherTheyWentOut()
+    {
+        SysexManager link;
+        QSignalSpy results(&link, &SysexManager::signalPresetSendResult);
+        QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01") + QByteArray(552, 0) + QByteArray::fromHex("F7");
+        const auto send = [&] { link.slotSendSysex(reinterpret_cast<unsigned char *>(preset.data()), preset.size()); };
+        send();
+        auto controller = plugIn();
+        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kWaitMs);
+        send();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
+        QCOMPARE(results.count(), 2);
+        QCOMPARE(results[0][0].toBool(), false);
+        QCOMPARE(results[1][0].toBool(), true);
+    }
+
     void onlyTheNPlanksIdentityReplyCounts_data()
     {
         QTest::addColumn<int>("dataByte");

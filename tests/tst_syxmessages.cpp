@@ -81,7 +81,8 @@ private slots:
         QCOMPARE(run.err, QByteArray());
         const QStringList lines = QString::fromUtf8(run.out).split('\n');
         for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [-o OUT.syx]",
-                                       "inspect MESSAGE.syx"}) {
+                                       "inspect MESSAGE.syx", "ports", "identify [--timeout MS]",
+                                       "send FILE [--timeout MS]"}) {
             const int at = lines.indexOf(QString("  nplank-syx ") + command);
             QVERIFY2(at >= 0, command);
             QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,
@@ -277,6 +278,14 @@ private slots:
         }
         verifyRefused(run, problem);
         QCOMPARE(readFile(output), QByteArray("kept"));
+    }
+
+    // A file name that looks like a placeholder stays as it is in the message.
+    void namesTheFileAsItIs()
+    {
+        const QString input = path("bad%3 %1.json");
+        writeFile(input, "{\"Preset\": {");
+        verifyRefused(runCompanion({"encode", input}), input + " is not valid JSON: ");
     }
 
     void leavesNoPartialOutput_data()

@@ -1,6 +1,8 @@
+#include "controllerSync.h"
 #include "interfaceFont.h"
 #include "mainwindow.h"
 #include "temporaryHome.h"
+#include "ui_fwUpdateCompleteDialogForm.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -28,6 +30,7 @@ private slots:
     void labelsAndButtons();
     void numberFields();
     void comboBoxItems();
+    void textsSetAtRunTime();
 
 private:
     static int widest(QWidget *widget, const QString &text);
@@ -103,6 +106,13 @@ void TestTextFit::comboBoxItems()
         for (int i = 0; i < combo->count(); ++i)
             QVERIFY2(widest(combo, combo->itemText(i)) <= field.width(), qPrintable(combo->itemText(i)));
     }
+}
+
+// Texts the window puts into a label later, measured in that label.
+void TestTextFit::textsSetAtRunTime()
+{
+    QLabel *sentence = window->fwUpdateCompleteUi->updateComplete_2;
+    QVERIFY(widest(sentence, ControllerSync::settingsNotRestored) <= sentence->contentsRect().width());
 }
 
 int main(int argc, char *argv[])

@@ -15,14 +15,21 @@ struct Run
     QByteArray err;
 };
 
-// Runs the companion with no display and no platform chosen for it. The runtime folder of a
-// user session is given, since Qt notes its absence on standard error.
-inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr,
-                        const QString &program = QStringLiteral(NPLANK_SYX))
+// The environment of a run: no display and no platform chosen for the companion.
+inline QProcessEnvironment companionEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QLatin1String(name));
+    return environment;
+}
+
+// Runs the companion in that environment. The runtime folder of a user session is given, since
+// Qt notes its absence on standard error.
+inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr,
+                        const QString &program = QStringLiteral(NPLANK_SYX),
+                        QProcessEnvironment environment = companionEnvironment())
+{
     QTemporaryDir runtimeFolder;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     QProcess process;

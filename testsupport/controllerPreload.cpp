@@ -8,6 +8,9 @@
 //   NPLANK_SIM_LOG      a file that receives every message it gets, in hex, one a line
 //   NPLANK_SIM_DRAIN    bytes per millisecond the kernel's 4 KB buffer in front of it drains,
 //                       default 48 (a full-speed USB MIDI device); 0: no buffer
+//   NPLANK_SIM_SILENT   "1": it answers no identity request (a hung controller)
+//   NPLANK_SIM_OTHER    the name of another USB MIDI device plugged in beside it (or alone)
+//   NPLANK_SIM_SERVICE  "off": there is no MIDI service at all, and so no device
 
 #include "simulatedController.h"
 
@@ -17,7 +20,10 @@
 
 namespace {
 
+constexpr int kOtherDeviceClientId = 28; // the kernel's sequencer client for sound card 3
+
 SimulatedController *controller = nullptr;
+SimulatedController *otherDevice = nullptr;
 
 std::string environment(const char *name, const char *fallback = "")
 {
@@ -44,22 +50,42 @@ bool readOptions(SimulatedController::Options &options)
     options.restartDelayMs = std::atoi(environment("NPLANK_SIM_RESTART_MS", "300").c_str());
     options.logPath = environment("NPLANK_SIM_LOG");
     options.kernelBytesPerMs = std::atof(environment("NPLANK_SIM_DRAIN", "48").c_str());
+    options.answersIdentity = environment("NPLANK_SIM_SILENT") != "1";
     return true;
+}
+
+SimulatedController *plugIn(const SimulatedController::Options &options)
+{
+    auto *device = new SimulatedController(options);
+    device->plugIn();
+    return device;
 }
 
 }
 
 __attribute__((constructor)) static void plugInSimulatedController()
 {
-    SimulatedController::Options options;
-    if (!readOptions(options))
+    if (environment("NPLANK_SIM_SERVICE") == "off") {
+        VirtualSequencer::setAvailable(false);
         return;
-    controller = new SimulatedController(options);
-    controller->plugIn();
+    }
+    const std::string other = environment("NPLANK_SIM_OTHER");
+    if (!other.empty()) {
+        SimulatedController::Options options;
+        options.name = other;
+        options.layout = SimulatedController::Layout::UsbCable;
+        options.clientId = kOtherDeviceClientId;
+        otherDevice = plugIn(options);
+    }
+    SimulatedController::Options options;
+    if (readOptions(options))
+        controller = plugIn(options);
 }
 
+// The objects themselves stay: the program may still be closing ports.
 __attribute__((destructor)) static void unplugSimulatedController()
 {
-    if (controller)
-        controller->unplug(); // the object itself stays: the program may still be closing ports
+    for (SimulatedController *device : {controller, otherDevice})
+        if (device)
+            device->unplug();
 }

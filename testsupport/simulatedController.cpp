@@ -209,6 +209,8 @@ void SimulatedController::respond(const Bytes &message)
         appendHexLine(options.logPath, message);
     if (message == kIdentityRequest) {
         ++requestCount;
+        if (!options.answersIdentity)
+            return;
         const Bytes reply {0xF0, 0x7E, 0x7F, 0x06, 0x02,
                            kHeader[0], kHeader[1], kHeader[2],   // manufacturer
                            kHeader[4], options.mode,             // family; its high byte is the mode

@@ -47,6 +47,7 @@ public:
         std::string logPath; // when set, every message received is appended there in hex, one a line
         // Behind a modelled kernel output buffer that drains at this rate; 0: none.
         double kernelBytesPerMs = 0;
+        bool answersIdentity = true; // false: a hung controller, the request goes unanswered
     };
 
     struct Preset

@@ -12,6 +12,9 @@
 #   NPLANK_SIM_LOG         a file that receives every message it gets, in hex
 #   NPLANK_SIM_DRAIN       bytes/ms the kernel's 4 KB buffer in front of it drains; 0: none [48]
 #   NPLANK_SIM_FIRMWARE_BYTES  size of the made-up firmware file [65536]
+#   NPLANK_SIM_SILENT      1: it answers no identity request
+#   NPLANK_SIM_OTHER       the name of another USB MIDI device plugged in beside it
+#   NPLANK_SIM_SERVICE     off: no MIDI service at all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "${NPLANK_SKIP_BUILD:-}" = 1 ] || tools/build.sh

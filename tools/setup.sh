@@ -7,7 +7,7 @@ packages=(
     qtbase5-dev juce-modules-source libasound2-dev
     libgtest-dev libbenchmark-dev
     fonts-league-spartan
-    xvfb xauth xdotool x11-utils imagemagick xxd
+    xvfb xauth xdotool x11-utils imagemagick xxd twm
 )
 
 missing=()

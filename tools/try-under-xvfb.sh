@@ -22,7 +22,7 @@ xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
     channel=$1 log=$2 picture=$3
     tools/run-simulated.sh 2>/dev/null & pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor$" | head -n 1)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor\*?$" | head -n 1)
     # Wait for the identity request: the controller has been found.
     for _ in $(seq 50); do grep -qi "^f0 *7e *7f *06 *01 *f7" "$log" && break; sleep 0.1; done
     # The MIDI channel field: panel offset below the menu bar, inner frame (20, 75), field (209, 20).

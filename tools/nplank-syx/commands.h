@@ -4,19 +4,29 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-// Exit codes of the companion's commands.
+// Exit codes of the companion's commands (their meanings are listed by --help).
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
+constexpr int kNoService = 3;
+constexpr int kNoController = 4;
+constexpr int kInBootloader = 5;
+constexpr int kTimedOut = 6;
+
+// How long the commands wait for the N-Plank unless --timeout says otherwise, in milliseconds.
+constexpr int kDefaultTimeoutMs = 2000;
 
 // The commands: each takes the arguments after its name and returns the exit code.
 int runDefaults(const QStringList &arguments);
 int runEncode(const QStringList &arguments);
 int runInspect(const QStringList &arguments);
+int runPorts(const QStringList &arguments);
+int runIdentify(const QStringList &arguments);
+int runSend(const QStringList &arguments);
 
 // Helpers the commands share.
 
-// Prints "nplank-syx: MESSAGE" as one line on standard error; returns kFailed.
-int fail(const QString &message);
+// Prints "nplank-syx: MESSAGE" as one line on standard error; returns the exit code.
+int fail(const QString &message, int exitCode = kFailed);
 
 // Parses a command's arguments with the options already added to `parser`; on an error prints
 // it and returns false. `positional` is how many plain arguments the command takes.
@@ -26,11 +36,24 @@ bool parseArguments(QCommandLineParser &parser, const QString &command, const QS
 // The -o option: where a command writes its result instead of standard output.
 QCommandLineOption outputOption(const QString &valueName);
 
+// parseArguments for the commands that wait for the N-Plank: adds their --timeout option and
+// gives its value in milliseconds; a value that is not a whole number above 0 is an error.
+bool parseWaitingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                           int positional, int &timeoutMs);
+
 // Reads the whole file at `path`. On failure prints one line and returns false.
 bool readInput(const QString &path, QByteArray &bytes);
 
+// The preset message the editor sends for the preset file at `path`. On failure prints one
+// line and returns false.
+bool encodePresetFile(const QString &path, QByteArray &message);
+
+// Writes `text` to standard output; on failure prints one line and returns false.
+bool printText(const QByteArray &text);
+
 enum class Content { Text, Binary };
 
-// Writes `bytes` to the -o file, or to standard output without -o. A file is replaced whole or
-// not at all. On failure prints one line and returns false.
+// Writes `bytes` to the -o file, or to standard output without -o. A regular file is replaced
+// whole or not at all; a device node or FIFO is written into. On failure prints one line and
+// returns false.
 bool writeOutput(const QCommandLineParser &parser, const QByteArray &bytes, Content content);

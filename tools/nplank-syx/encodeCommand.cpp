@@ -20,8 +20,7 @@ bool readPreset(const QString &path, QVariantMap &preset)
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
         fail(QStringLiteral("%1 is not valid JSON: %2 at offset %3")
-                 .arg(path, error.errorString())
-                 .arg(error.offset));
+                 .arg(path, error.errorString(), QString::number(error.offset)));
         return false;
     }
     if (!document.isObject()) {
@@ -42,6 +41,17 @@ bool readPreset(const QString &path, QVariantMap &preset)
 
 } // namespace
 
+bool encodePresetFile(const QString &path, QByteArray &message)
+{
+    QVariantMap preset;
+    if (!readPreset(path, preset))
+        return false;
+    SysExEncode encoder;
+    encoder.slotSysExEncodePreset(preset);
+    message = encoder.sysexBuffer;
+    return true;
+}
+
 // The preset message the editor sends for a preset file.
 int runEncode(const QStringList &arguments)
 {
@@ -49,11 +59,8 @@ int runEncode(const QStringList &arguments)
     parser.addOption(outputOption(QStringLiteral("OUT.syx")));
     if (!parseArguments(parser, QStringLiteral("encode"), arguments, 1))
         return kUsageError;
-    QVariantMap preset;
-    if (!readPreset(parser.positionalArguments().first(), preset))
+    QByteArray message;
+    if (!encodePresetFile(parser.positionalArguments().first(), message))
         return kFailed;
-
-    SysExEncode encoder;
-    encoder.slotSysExEncodePreset(preset);
-    return writeOutput(parser, encoder.sysexBuffer, Content::Binary) ? 0 : kFailed;
+    return writeOutput(parser, message, Content::Binary) ? 0 : kFailed;
 }

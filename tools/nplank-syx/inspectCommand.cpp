@@ -3,8 +3,6 @@
 #include "presetMessageReader.h"
 #include "sysexEncode.h"
 
-#include <cstdio>
-
 // Checks a preset message and prints each transmitted key with the value it carries.
 int runInspect(const QStringList &arguments)
 {
@@ -25,8 +23,5 @@ int runInspect(const QStringList &arguments)
     QByteArray listing;
     for (int i = 0; i < encoder.presetKeys.size(); ++i)
         listing += encoder.presetKeys.at(i).toLatin1() + ' ' + QByteArray::number(reader.values().at(i)) + '\n';
-    if (std::fwrite(listing.constData(), 1, size_t(listing.size()), stdout) != size_t(listing.size())
-        || std::fflush(stdout) != 0)
-        return fail(QStringLiteral("cannot write to standard output"));
-    return 0;
+    return printText(listing) ? 0 : kFailed;
 }

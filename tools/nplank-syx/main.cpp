@@ -1,12 +1,22 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
+#include "pacedOutput.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
+
+#include <alsa/asoundlib.h>
 
 #include <cstdio>
 
 namespace {
+
+// The companion says in one line of its own when the MIDI service is missing; the ALSA
+// library's complaint at each attempt to open it would only repeat that.
+void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
+{
+}
 
 struct Command
 {
@@ -29,6 +39,37 @@ const Command kCommands[] = {
      "      sum byte), then lists each transmitted key with the value it carries, in\n"
      "      sending order. A message that fails a check gets one line saying what is wrong.",
      runInspect},
+    {"ports", "ports",
+     "Lists the MIDI input and output ports under the names the editor sees them by and\n"
+     "      marks the N-Plank's with *.",
+     runPorts},
+    {"identify", "identify [--timeout MS]",
+     "Asks the N-Plank for its identity, as the editor does when it connects, and prints\n"
+     "      its firmware version and its mode (application, or bootloader while it waits\n"
+     "      for a firmware update).",
+     runIdentify},
+    {"send", "send FILE [--timeout MS]",
+     "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole\n"
+     "      and paced as the editor sends firmware) to the N-Plank and reports what was\n"
+     "      sent. A SysEx file must hold complete F0...F7 messages, each small enough for\n"
+     "      the device's MIDI buffer. The N-Plank is asked for its identity first; in its\n"
+     "      bootloader it gets nothing.",
+     runSend},
+};
+
+struct ExitStatus
+{
+    int code;
+    const char *meaning;
+};
+const ExitStatus kExitStatuses[] = {
+    {0, "success"},
+    {kFailed, "a file cannot be read, written or checked"},
+    {kUsageError, "a wrong command line"},
+    {kNoService, "no MIDI service (the ALSA sequencer cannot be opened)"},
+    {kNoController, "no N-Plank connected, or it went away during a send"},
+    {kInBootloader, "the N-Plank is in its bootloader, waiting for a firmware update"},
+    {kTimedOut, "the N-Plank did not answer, or take a send, within the timeout"},
 };
 
 void printCommands(FILE *stream)
@@ -47,10 +88,17 @@ int usage()
 int help()
 {
     printCommands(stdout);
-    std::fputs("\nWithout -o, the result goes to standard output; a file named with -o is replaced\n"
-               "whole or not at all. Exit status: 0 on success, 1 when a file cannot be read,\n"
-               "written or checked, 2 for a wrong command line.\n",
-               stdout);
+    std::printf("\nWithout -o, the result goes to standard output. A regular file named with -o is\n"
+                "replaced whole or not at all; a device node or FIFO named with -o is written into.\n"
+                "\n"
+                "--timeout MS bounds every wait for the N-Plank: for its answer to the identity\n"
+                "request, and for a send beyond the time the file takes at the device's pace\n"
+                "(%g bytes per millisecond). Default: %d.\n"
+                "\n"
+                "Exit status:\n",
+                PacedOutput::kDeviceBytesPerMs, kDefaultTimeoutMs);
+    for (const ExitStatus &status : kExitStatuses)
+        std::printf("  %d  %s\n", status.code, status.meaning);
     return 0;
 }
 
@@ -62,6 +110,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The port layer's debug lines are for the editor's developers; QT_LOGGING_RULES brings them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    snd_lib_error_set_handler(&ignoreAlsaError);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())

@@ -3,12 +3,36 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
-int fail(const QString &message)
+namespace {
+
+bool writeStandardOutput(const QByteArray &bytes, QIODevice::OpenMode mode)
+{
+    QFile out;
+    if (out.open(stdout, mode) && out.write(bytes) == bytes.size() && out.flush())
+        return true;
+    fail(QStringLiteral("cannot write to standard output: ") + out.errorString());
+    return false;
+}
+
+// A device node, FIFO or socket (after symbolic links): something to write into, never to
+// replace. Renaming a temporary file over it would put a regular file in its place.
+bool isSpecialFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+           && !S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int fail(const QString &message, int exitCode)
 {
     std::fprintf(stderr, "nplank-syx: %s\n", qPrintable(message));
-    return kFailed;
+    return exitCode;
 }
 
 bool parseArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
@@ -32,22 +56,46 @@ QCommandLineOption outputOption(const QString &valueName)
     return QCommandLineOption(QStringLiteral("o"), QStringLiteral("Output file"), valueName);
 }
 
+bool parseWaitingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                           int positional, int &timeoutMs)
+{
+    parser.addOption(QCommandLineOption(QStringLiteral("timeout"), QStringLiteral("How long to wait for the N-Plank"),
+                                        QStringLiteral("MS"), QString::number(kDefaultTimeoutMs)));
+    if (!parseArguments(parser, command, arguments, positional))
+        return false;
+    const QString text = parser.value(QStringLiteral("timeout"));
+    bool ok = false;
+    timeoutMs = text.toInt(&ok);
+    if (ok && timeoutMs > 0)
+        return true;
+    fail(QStringLiteral("--timeout takes a number of milliseconds above 0, not '%1'").arg(text));
+    return false;
+}
+
+bool printText(const QByteArray &text)
+{
+    return writeStandardOutput(text, QIODevice::WriteOnly | QIODevice::Text);
+}
+
 bool writeOutput(const QCommandLineParser &parser, const QByteArray &bytes, Content content)
 {
     const QIODevice::OpenMode mode = content == Content::Text ? QIODevice::WriteOnly | QIODevice::Text
                                                               : QIODevice::WriteOnly;
     const QString path = parser.value(QStringLiteral("o"));
-    if (path.isEmpty()) {
-        QFile out;
-        if (out.open(stdout, mode) && out.write(bytes) == bytes.size() && out.flush())
-            return true;
-        fail(QStringLiteral("cannot write to standard output: ") + out.errorString());
-        return false;
-    }
+    if (path.isEmpty())
+        return writeStandardOutput(bytes, mode);
     const auto cannotWrite = [&path](const QString &reason) {
         fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
         return false;
     };
+    if (isSpecialFile(path)) {
+        QFile out(path);
+        if (!out.open(mode))
+            return cannotWrite(out.errorString());
+        if (out.write(bytes) != bytes.size() || !out.flush())
+            return cannotWrite(out.errorString());
+        return true;
+    }
     QSaveFile out(path);
     if (!out.open(mode))
         return cannotWrite(out.errorString());

@@ -4,22 +4,39 @@
 //     showdialog about|fwood|progress|complete|settings|missing|notice
 //     showdialog focus <object name>
 //
+// or in one of the controller's states, with the connection indicator's tool tip open:
+//
+//     showdialog pending|in-sync|send-failed
+//
+// pending: an edit with no N-Plank attached. in-sync and send-failed need a simulated N-Plank
+// with firmware 1.0.0 (tools/screenshot.sh --simulated): an edit once it has answered, then the
+// delayed send taken by it, or a send to its port closed behind the link's back. The window shows
+// once the state is reached.
+//
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
+#include "controllerSync.h"
 #include "dialogHosts.h"
 #include "interfaceFont.h"
 #include "mainwindow.h"
 #include "noticeDialog.h"
 #include "resourceFolder.h"
+#include "sysexManager.h"
 #include "ui_fwoodDialogForm.h"
+#include "ui_mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMap>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -57,15 +74,57 @@ int main(int argc, char *argv[])
                  widget->setFocus(Qt::TabFocusReason);
          }},
     };
-    const auto open = dialogs.value(app.arguments().value(1));
-    if (!open) {
-        std::fprintf(stderr, "usage: showdialog %s\n", qPrintable(QStringList(dialogs.keys()).join('|')));
+    // Each is given what to do once its state is reached.
+    const auto onceReady = [&](std::function<void()> then) {
+        QObject::connect(window.sysexManager, &SysexManager::signalControllerReady, &window, then, Qt::QueuedConnection);
+    };
+    const QMap<QString, std::function<void(std::function<void()>)>> states{
+        {"pending",
+         [&](std::function<void()> reached) {
+             window.ui->midi_channel->setValue(7);
+             reached();
+         }},
+        {"in-sync",
+         [&](std::function<void()> reached) {
+             onceReady([&window] { window.ui->midi_channel->setValue(7); });
+             QObject::connect(window.controllerSync, &ControllerSync::signalStatusChanged, &window, [&window, reached] {
+                 if (window.ui->midi_channel->value() == 7 && !window.controllerSync->isPending())
+                     reached();
+             });
+         }},
+        {"send-failed",
+         [&](std::function<void()> reached) {
+             onceReady([&window, reached] {
+                 window.ui->velocity_sensitivity->setValue(140);
+                 window.sysexManager->slotClosePorts();
+                 window.updateAction->trigger();
+                 reached();
+             });
+         }},
+    };
+
+    const QString name = app.arguments().value(1);
+    if (const auto open = dialogs.value(name)) {
+        // Active, as the user sees it: the focused widget shows its focus.
+        window.show();
+        window.activateWindow();
+        open();
+    } else if (const auto reach = states.value(name)) {
+        bool shown = false;
+        reach([&window, &shown] {
+            if (std::exchange(shown, true))
+                return;
+            window.show();
+            // Once the window is in place; open until the picture has been taken.
+            QTimer::singleShot(500, &window, [&window] {
+                QWidget *indicator = window.ui->label;
+                QToolTip::showText(indicator->mapToGlobal(QPoint(0, 0)), indicator->toolTip(), indicator, QRect(), 600000);
+            });
+        });
+    } else {
+        std::fprintf(stderr, "usage: showdialog %s|%s\n", qPrintable(QStringList(dialogs.keys()).join('|')),
+                     qPrintable(QStringList(states.keys()).join('|')));
         return 2;
     }
-
-    // Active, as the user sees it: the focused widget shows its focus.
-    window.show();
-    window.activateWindow();
-    open();
     return app.exec();
 }

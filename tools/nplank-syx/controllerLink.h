@@ -1,0 +1,49 @@
+#pragma once
+
+#include "identityReply.h"
+#include "midimanager.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The N-Plank as the companion reaches it: through the editor's port layer, under the name the
+// port layer lists the controller's ports by, asked with the editor's identity request, sent to
+// through the same paced output. Every wait ends after a timeout; a failure leaves the exit code
+// and the one line that say what happened.
+class ControllerLink
+{
+public:
+    ControllerLink();
+
+    // The MIDI ports now present, as the editor lists them. Fails without a MIDI service.
+    bool listPorts(QStringList &inputs, QStringList &outputs);
+
+    // Opens the N-Plank's ports and asks for its identity. Fails without a MIDI service or an
+    // N-Plank, or when no answer comes in time.
+    bool identify(IdentityReply &reply, int timeoutMs);
+
+    // Fails for a controller in its bootloader: it takes nothing but firmware.
+    bool runsItsApplication(const IdentityReply &reply);
+
+    // Sends one block of SysEx messages to the identified N-Plank and waits until its last
+    // message has left. Fails when the N-Plank goes away meanwhile, or when the block is not out
+    // after the time it takes at the device's pace and the timeout on top.
+    bool send(const QByteArray &block, int timeoutMs);
+
+    int exitCode() const { return failureCode; }
+    const QString &problem() const { return failure; }
+
+private:
+    bool fail(int exitCode, const QString &problem);
+    bool reachesService();
+    bool stillThere();
+    void waitUntil(const std::function<bool()> &done, int milliseconds);
+
+    const QString portName;
+    MidiManager midi;
+    int failureCode = 0;
+    QString failure;
+};

@@ -1,0 +1,104 @@
+#include "commands.h"
+
+#include "controllerLink.h"
+#include "pacedOutput.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr unsigned char kSysExStart = 0xF0;
+constexpr unsigned char kSysExEnd = 0xF7;
+
+QString hexByte(unsigned char byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// What stops a block from going out whole as SysEx messages, or an empty text; counts the
+// messages. The port layer sends a block unchanged, so only complete F0...F7 messages back to
+// back reach the controller as they stand in the file, and a message larger than the device's
+// buffer would not pass it.
+QString sysexProblem(const QByteArray &block, int &messages)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(block.constData());
+    const int size = block.size();
+    if (size == 0)
+        return QStringLiteral("the file is empty");
+    messages = 0;
+    for (int at = 0; at < size; ++at) {
+        if (data[at] != kSysExStart)
+            return QStringLiteral("byte %1 is %2 where a SysEx message must begin with F0").arg(at).arg(hexByte(data[at]));
+        const int start = at;
+        while (++at < size && data[at] < 0x80) {
+        }
+        if (at == size)
+            return QStringLiteral("the SysEx message at byte %1 has no F7 end").arg(start);
+        if (data[at] != kSysExEnd)
+            return QStringLiteral("byte %1 is %2 inside the SysEx message at byte %3").arg(at).arg(hexByte(data[at])).arg(start);
+        ++messages;
+    }
+    if (const int oversized = PacedOutput::oversizedMessage(data, size))
+        return QStringLiteral("a SysEx message of %1 bytes does not fit the %2-byte MIDI output buffer")
+            .arg(oversized)
+            .arg(PacedOutput::kDeviceBufferBytes);
+    return QString();
+}
+
+// What goes to the controller for a file.
+struct Block
+{
+    QByteArray bytes;
+    QString what; // for the report
+    int messages = 1;
+};
+
+// The block to send for the file; on failure prints one line and gives the exit code.
+bool readBlock(const QString &path, Block &block, int &exitCode)
+{
+    exitCode = kFailed;
+    const QString kind = QFileInfo(path).suffix().toLower();
+    if (kind == QLatin1String("json")) {
+        block.what = QStringLiteral("the preset in %1").arg(path);
+        return encodePresetFile(path, block.bytes);
+    }
+    if (kind != QLatin1String("syx")) {
+        exitCode = fail(QStringLiteral("send: %1 is neither a preset file (.json) nor a SysEx file (.syx)").arg(path),
+                        kUsageError);
+        return false;
+    }
+    block.what = path;
+    if (!readInput(path, block.bytes))
+        return false;
+    const QString problem = sysexProblem(block.bytes, block.messages);
+    if (!problem.isEmpty()) {
+        fail(path + QStringLiteral(": ") + problem);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Sends a preset file or a SysEx file to the N-Plank, once it has answered from its application.
+int runSend(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    int timeoutMs = 0;
+    if (!parseWaitingArguments(parser, QStringLiteral("send"), arguments, 1, timeoutMs))
+        return kUsageError;
+    Block block;
+    int exitCode = 0;
+    if (!readBlock(parser.positionalArguments().first(), block, exitCode))
+        return exitCode;
+
+    ControllerLink link;
+    IdentityReply reply;
+    if (!link.identify(reply, timeoutMs) || !link.runsItsApplication(reply) || !link.send(block.bytes, timeoutMs))
+        return fail(link.problem(), link.exitCode());
+    const QString report = QStringLiteral("sent %1 to the N-Plank: %2 SysEx %3, %4 bytes\n")
+                               .arg(block.what, QString::number(block.messages),
+                                    QLatin1String(block.messages == 1 ? "message" : "messages"),
+                                    QString::number(block.bytes.size()));
+    return printText(report.toUtf8()) ? 0 : kFailed;
+}
