@@ -40,13 +40,6 @@ QByteArray toBytes(const SimulatedController::Bytes &bytes)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
 }
 
-void turnWheel(QWidget *target, int degrees)
-{
-    QWheelEvent wheel(QPointF(5, 5), QPointF(target->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, degrees * 8),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
-}
-
 // Every key that edits a field or moves a slider, the wheel both ways and the mouse.
 void tryEverything(QWidget *target)
 {
@@ -54,8 +47,8 @@ void tryEverything(QWidget *target)
                     Qt::Key_Home, Qt::Key_End, Qt::Key_5, Qt::Key_Minus, Qt::Key_Space, Qt::Key_Delete,
                     Qt::Key_Backspace, Qt::Key_B, Qt::Key_C, Qt::Key_Tab, Qt::Key_Return})
         QTest::keyClick(target, Qt::Key(key));
-    turnWheel(target, 15);
-    turnWheel(target, -15);
+    WindowChecks::turnWheel(target, 15);
+    WindowChecks::turnWheel(target, -15);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
     QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
 }

@@ -52,13 +52,6 @@ int handleLeft(QSlider *slider)
     return columns.size() == 7 ? columns.first() : -1;
 }
 
-void turnWheel(QWidget *target, int degrees)
-{
-    QWheelEvent wheel(QPointF(5, 5), QPointF(target->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, degrees * 8),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
-}
-
 }
 
 class TestKeyboard : public QObject
@@ -188,7 +181,7 @@ void TestKeyboard::sliderMovesTheWayTheKeyPoints()
     const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},         {"Up", Qt::Key_Up},
                                       {"Down", Qt::Key_Down},   {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
     if (input.startsWith("wheel"))
-        turnWheel(moved, input == "wheel up" ? 15 : -15);
+        WindowChecks::turnWheel(moved, input == "wheel up" ? 15 : -15);
     else
         QTest::keyClick(moved, keys.value(input));
 
