@@ -35,7 +35,6 @@ const AccessibleName kNames[] = {
     {"fwProgressDialogForm", "Updating firmware"},
     {"fwUpdateCompleteDialogForm", "Firmware update complete"},
     {"settingsDialogForm", "Settings"},
-    {"fwMissingDialogForm", "Firmware file missing"},
 };
 
 }

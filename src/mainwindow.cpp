@@ -4,6 +4,7 @@
 #include "accessibleNames.h"
 #include "controllerSync.h"
 #include "dialogHosts.h"
+#include "firmwareNotices.h"
 #include "interfaceFont.h"
 #include "noticeDialog.h"
 #include "presetInterface.h"
@@ -20,7 +21,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -141,7 +141,6 @@ MainWindow::MainWindow(QWidget *parent)
     , fwUpdateCompleteHost(new QWidget(this))
     , fwProgressHost(new QWidget(this))
     , settingsHost(new QWidget(this))
-    , fwMissingHost(new QWidget(this))
     , dialogs(new DialogHosts(this, overlay))
     , ui(new Ui_MainWindow)
     , aboutUi(new Ui_aboutDialogForm)
@@ -149,7 +148,6 @@ MainWindow::MainWindow(QWidget *parent)
     , fwProgressUi(new Ui_fwProgressDialogForm)
     , fwUpdateCompleteUi(new Ui_fwUpdateCompleteDialogForm)
     , settingsUi(new Ui_settingsDialogForm)
-    , fwMissingUi(new Ui_fwUpdateCompleteDialogForm)
 {
     QCoreApplication::setApplicationName("N-Plank Editor");
     QCoreApplication::setOrganizationName("OrvalixInstruments");
@@ -193,7 +191,6 @@ MainWindow::~MainWindow()
     delete fwProgressUi;
     delete fwUpdateCompleteUi;
     delete settingsUi;
-    delete fwMissingUi;
 }
 
 void MainWindow::setUpDialogHosts()
@@ -226,14 +223,6 @@ void MainWindow::setUpDialogHosts()
     settingsUi->setupUi(settingsHost);
     centre(settingsHost, settingsHost->size());
 
-    // The update-complete notice's look, with its own texts set when a file is found missing.
-    fwMissingHost->setObjectName("fwMissingDialogForm");
-    fwMissingHost->hide();
-    fwMissingUi->setupUi(fwMissingHost);
-    centre(fwMissingHost, fwMissingUi->warningFrameDialog->size());
-    fwMissingUi->ok->setDefault(true);
-    fwMissingUi->ok->setToolTip("Return to the editor.");
-
     dialogs->add(aboutHost, {aboutUi->ok, aboutUi->ok, aboutUi->ok});
     dialogs->add(fwoodHost, {fwoodUi->update, fwoodUi->cancel, fwoodUi->update});
     dialogs->add(fwUpdateCompleteHost, {fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok});
@@ -241,7 +230,6 @@ void MainWindow::setUpDialogHosts()
     dialogs->add(fwProgressHost, {});
     // CLOSE is its only button: Return presses it, as a dialog's only button would.
     dialogs->add(settingsHost, {nullptr, settingsUi->close, settingsUi->close});
-    dialogs->add(fwMissingHost, {fwMissingUi->ok, fwMissingUi->ok, fwMissingUi->ok});
     connect(dialogs, &DialogHosts::topmostChanged, this, &MainWindow::updateActionStates);
 }
 
@@ -497,7 +485,7 @@ void MainWindow::attachMenuBar()
     const QSize withBar(panelSize.width(), panelSize.height() + barHeight);
     setGeometry(QRect(geometry().topLeft(), withBar));
     setFixedSize(withBar);
-    for (QWidget *panelChild : {overlay, aboutHost, fwoodHost, fwUpdateCompleteHost, fwProgressHost, settingsHost, fwMissingHost})
+    for (QWidget *panelChild : {overlay, aboutHost, fwoodHost, fwUpdateCompleteHost, fwProgressHost, settingsHost})
         panelChild->setParent(ui->centralWidget);
 #endif
 }
@@ -581,8 +569,12 @@ void MainWindow::slotSetFwUpdateMessage()
     QObject *from = sender();
     if (!from)
         return;
-    fwoodUi->oodLabel->setText(from->objectName() == QLatin1String("SysexManager") ? "Your firmware is out of date."
-                                                                                   : "Load the latest firmware.");
+    if (from->objectName() != QLatin1String("SysexManager"))
+        fwoodUi->oodLabel->setText("Load the latest firmware.");
+    else if (sysexManager->isControllerInBootloader())
+        fwoodUi->oodLabel->setText("Your N-Plank waits for firmware.");
+    else
+        fwoodUi->oodLabel->setText("Your firmware is out of date.");
 }
 
 void MainWindow::slotOpenDoc()
@@ -590,18 +582,47 @@ void MainWindow::slotOpenDoc()
     QDesktopServices::openUrl(QUrl(kManualUrl, QUrl::TolerantMode));
 }
 
-// An update cannot start or go on without its file: rather than leave the user before the
-// endless progress bar, say which file is missing and let them return to the editor.
-void MainWindow::slotFirmwareFileMissing(QString errorMessage)
+// The progress dialog names the step at work; while the firmware goes out, its bar shows the share
+// handed to the port, otherwise it is a busy indicator.
+void MainWindow::showUpdateStage(FirmwareUpdate::Stage stage)
 {
-    // The message is "<which> file doesn't exist <path>".
-    const QString path = errorMessage.section(' ', 4);
-    fwMissingUi->updateComplete->setText("Firmware file missing:");
-    fwMissingUi->updateComplete_2->setText(QFileInfo(path).fileName());
-    fwMissingUi->updateComplete_2->setToolTip(path);
+    if (stage == FirmwareUpdate::Stage::Idle)
+        return;
+    fwProgressUi->found->setText(FirmwareNotices::stageText(stage));
+    const bool sending = stage == FirmwareUpdate::Stage::SendingFirmware;
+    fwProgressUi->progressBar->setRange(0, sending ? 100 : 0);
+    fwProgressUi->progressBar->setValue(0);
+    dialogs->open(fwProgressHost);
+}
+
+void MainWindow::showUpdateProgress(int percent)
+{
+    fwProgressUi->found->setText(FirmwareNotices::stageText(FirmwareUpdate::Stage::SendingFirmware, percent));
+    fwProgressUi->progressBar->setValue(percent);
+}
+
+// The update has ended without the new firmware: the progress dialog gives way to what happened
+// and what to do next, and the editor is back to normal.
+void MainWindow::tellUpdateFailed(FirmwareUpdate::Failure failure)
+{
+    dialogs->close(fwProgressHost);
+    notices->show(FirmwareNotices::failed(failure));
+}
+
+void MainWindow::tellFirmwareFileUnusable(const QString &path, FirmwareFile::Problem problem)
+{
     dialogs->close(fwProgressHost);
     dialogs->close(fwoodHost);
-    dialogs->open(fwMissingHost);
+    notices->show(FirmwareNotices::fileUnusable(path, problem));
+}
+
+void MainWindow::connectFirmwareUpdate()
+{
+    connect(sysexManager, &SysexManager::signalFWUpdateStage, this, &MainWindow::showUpdateStage);
+    connect(sysexManager, &SysexManager::signalFWUpdateProgress, this, &MainWindow::showUpdateProgress);
+    connect(sysexManager, &SysexManager::signalFWUpdateFailed, this, &MainWindow::tellUpdateFailed);
+    connect(sysexManager, &SysexManager::signalFirmwareFileUnusable, this, &MainWindow::tellFirmwareFileUnusable);
+    connect(fwoodUi->cancel, &QAbstractButton::clicked, sysexManager, &SysexManager::slotDeclineUpdate);
 }
 
 // Wired after the dialogs, so that the update-complete dialog is told what became of the
@@ -672,9 +693,7 @@ void MainWindow::slotConnectInterfaces()
         dialogs->open(fwUpdateCompleteHost);
     });
     connect(fwUpdateCompleteUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(fwUpdateCompleteHost); });
-
-    connect(sysexManager, &SysexManager::signalPathError, this, &MainWindow::slotFirmwareFileMissing);
-    connect(fwMissingUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(fwMissingHost); });
+    connectFirmwareUpdate();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

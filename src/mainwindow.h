@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ToolTipEventFilter.h"
+#include "firmwareFile.h"
+#include "firmwareUpdate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -47,8 +49,6 @@ public:
     QWidget *fwUpdateCompleteHost;
     QWidget *fwProgressHost;
     QWidget *settingsHost;
-    // Tells the user which firmware file is missing when an update cannot start or go on.
-    QWidget *fwMissingHost;
     // Opens and closes every dialog above, and any notice.
     DialogHosts *dialogs;
     NoticeDialog *notices = nullptr;
@@ -70,7 +70,6 @@ public:
     Ui_fwProgressDialogForm *fwProgressUi;
     Ui_fwUpdateCompleteDialogForm *fwUpdateCompleteUi;
     Ui_settingsDialogForm *settingsUi;
-    Ui_fwUpdateCompleteDialogForm *fwMissingUi;
 
 signals:
     void signalStoreValue(QString name, QVariant value);
@@ -91,7 +90,6 @@ public slots:
     void slotRevertPreferences();
     void slotRevertSensitivities();
     void slotSendPreset();
-    void slotFirmwareFileMissing(QString errorMessage);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +111,11 @@ private:
     void addQuitAction();
     void orderPanelTabs();
     void describeForScreenReaders();
+    void connectFirmwareUpdate();
+    void showUpdateStage(FirmwareUpdate::Stage stage);
+    void showUpdateProgress(int percent);
+    void tellUpdateFailed(FirmwareUpdate::Failure failure);
+    void tellFirmwareFileUnusable(const QString &path, FirmwareFile::Problem problem);
     void setUpControllerSync();
     void showControllerState();
     void tellSendFailed();

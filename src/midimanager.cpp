@@ -1,10 +1,17 @@
 #include "midimanager.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
 
 namespace {
 
 constexpr int kPollIntervalMs = 100;
+
+// No reply of a device the editor talks to comes near this; a SysEx message still growing past it
+// is a device gone wrong or a flood, and is dropped rather than held.
+constexpr int kIncomingSysExLimit = 64 * 1024;
 
 // USB MIDI devices whose ports are listed under the device's own name (see the class comment).
 const char *const kDevicesListedByClientName[] = {"N-Plank"};
@@ -171,7 +178,7 @@ bool MidiManager::openOutputDevice(const QString &name)
     if (!output)
         return false;
     outputIndexByName.insert(name, static_cast<int>(openOutputs.size()));
-    openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output)));
+    openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output), &sequencerOutput));
     return true;
 }
 
@@ -255,21 +262,19 @@ PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
 
 bool MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
 {
-    bool handedOver = false;
-    if (PacedOutput *output = outputFor(name, SysEx)) {
-        if (const int oversized = PacedOutput::oversizedMessage(data, size)) {
-            qDebug() << "____ERROR: Cannot send sysex to" << name << "-- a message of" << oversized
-                     << "bytes does not fit the" << PacedOutput::kDeviceBufferBytes << "byte MIDI output buffer.";
-        } else {
-            output->sendSysEx(data, size);
-            handedOver = true;
-        }
-    }
-    getInputDevices();
-    getOutputDevices();
     // A port that the listing right after the send finds gone had lost its device, and JUCE
     // reports nothing of a send that the MIDI service could not deliver: count it as not sent.
-    return handedOver && outputIndexByName.contains(name);
+    return outputSysExTracked(name, data, size) && outputIndexByName.contains(name);
+}
+
+std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &name, const unsigned char *data, int size)
+{
+    std::shared_ptr<const Delivery> delivery;
+    if (PacedOutput *output = outputFor(name, SysEx))
+        delivery = output->sendSysEx(data, size);
+    getInputDevices();
+    getOutputDevices();
+    return delivery;
 }
 
 QString MidiManager::outputServiceName(const QString &name) const
@@ -317,12 +322,44 @@ void MidiManager::outputProgramChange(const QString &name, int channel, int prog
 // Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.
 void MidiManager::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
 {
-    if (source == silencedInput.load())
+    if (source == silencedInput.load() || dropsOverlongSysEx(message))
         return;
     emit signal_ReceiveMidiInput(fromJuce(source->getName()), message);
 }
 
-// Pieces of a SysEx message still arriving: it is forwarded once it is complete.
-void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int, double)
+// Pieces of a SysEx message still arriving: it is forwarded once it is complete, unless it grows
+// past the limit first.
+void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int size, double)
 {
+    if (size <= kIncomingSysExLimit)
+        droppingOverlongSysEx = false;
+    else
+        dropOverlongPartialSysEx(size);
+}
+
+// A message past the limit that ends before JUCE has let go of it is dropped too, and so is one
+// that arrives whole: JUCE holds nothing more of it.
+bool MidiManager::dropsOverlongSysEx(const juce::MidiMessage &message)
+{
+    if (!message.isSysEx() || message.getRawDataSize() <= kIncomingSysExLimit)
+        return false;
+    if (!droppingOverlongSysEx)
+        logDroppedSysEx(message.getRawDataSize());
+    droppingOverlongSysEx = false;
+    return true;
+}
+
+void MidiManager::dropOverlongPartialSysEx(int size)
+{
+    if (droppingOverlongSysEx)
+        return;
+    droppingOverlongSysEx = true;
+    logDroppedSysEx(size);
+    sequencerOutput.endIncomingSysEx();
+}
+
+void MidiManager::logDroppedSysEx(int size)
+{
+    qCWarning(lcPorts) << "incoming SysEx message of" << size << "bytes or more dropped: no reply is over"
+                       << kIncomingSysExLimit;
 }

@@ -2,6 +2,7 @@
 
 #include "alsaClientWatch.h"
 #include "pacedOutput.h"
+#include "sequencerOutput.h"
 
 #include <QMap>
 #include <QObject>
@@ -44,6 +45,8 @@ public:
 
     // True when the bytes were handed to the open port, and the port was still there afterwards.
     bool outputSysEx(const QString &name, unsigned char *data, int size);
+    // Sends as outputSysEx does and tells how far the block has got; null when nothing was sent.
+    std::shared_ptr<const Delivery> outputSysExTracked(const QString &name, const unsigned char *data, int size);
     void outputCC(const QString &name, int channel, int controller, int value);
     void outputNoteOn(const QString &name, int channel, int note, int velocity);
     void outputNoteOff(const QString &name, int channel, int note, int velocity);
@@ -83,6 +86,9 @@ private:
 
     void handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message) override;
     void handlePartialSysexMessage(juce::MidiInput *source, const juce::uint8 *data, int size, double time) override;
+    bool dropsOverlongSysEx(const juce::MidiMessage &message);
+    void dropOverlongPartialSysEx(int size);
+    static void logDroppedSysEx(int size);
 
     Listing list(const juce::Array<juce::MidiDeviceInfo> &devices);
     Listing listInputs();
@@ -97,6 +103,8 @@ private:
     void retireInput(std::unique_ptr<juce::MidiInput> input);
     PacedOutput *outputFor(const QString &name, SendKind kind);
 
+    // Declared first, so that it outlives the outputs that send through it.
+    SequencerOutput sequencerOutput;
     QTimer pollTimer;
     QStringList lastInputNames;
     QStringList lastOutputNames;
@@ -115,4 +123,7 @@ private:
     // the last input to close keeps running, detached, until the next input has started.
     std::unique_ptr<juce::MidiInput> retiredInput;
     std::atomic<juce::MidiInput *> silencedInput {nullptr};
+    // Set once an unfinished incoming SysEx message has grown past the limit and is being
+    // dropped; cleared when the next message begins. Touched on JUCE's receiving thread only.
+    bool droppingOverlongSysEx = false;
 };

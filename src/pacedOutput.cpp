@@ -1,9 +1,10 @@
 #include "pacedOutput.h"
 
+#include "sequencerOutput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -28,46 +29,56 @@ std::vector<std::pair<int, int>> messagesOf(const unsigned char *data, int size)
 
 }
 
-PacedOutput::PacedOutput(std::unique_ptr<juce::MidiOutput> port)
+PacedOutput::PacedOutput(std::unique_ptr<juce::MidiOutput> port, SequencerOutput *pieces)
     : juce::Thread("N-Plank MIDI pacing")
     , port(std::move(port))
+    , pieces(pieces)
 {
 }
 
 PacedOutput::~PacedOutput()
 {
     stopThread(2000);
+    for (const Outgoing &outgoing : waiting)
+        if (outgoing.delivery)
+            outgoing.delivery->abandoned = true;
 }
 
-int PacedOutput::oversizedMessage(const unsigned char *data, int size)
+std::shared_ptr<const Delivery> PacedOutput::sendSysEx(const unsigned char *data, int size)
 {
-    if (kPaced)
-        for (const auto &message : messagesOf(data, size))
-            if (message.second > kDeviceBufferBytes)
-                return message.second;
-    return 0;
-}
-
-void PacedOutput::sendSysEx(const unsigned char *data, int size)
-{
+    auto delivery = std::make_shared<Delivery>(size);
     const juce::ScopedLock sending(lock);
     if (!kPaced || (waiting.empty() && msUntilRoomFor(size) <= 0)) {
-        sendNow(juce::MidiMessage(data, size, 0));
-        return;
+        sendNow({juce::MidiMessage(data, size, 0), {}, delivery});
+        return delivery;
     }
     for (const auto &message : messagesOf(data, size))
-        waiting.emplace_back(data + message.first, message.second, 0);
+        queue(data + message.first, message.second, delivery);
     wakeSender();
+    return delivery;
+}
+
+// A message that fits the buffer goes whole; a larger one in pieces.
+void PacedOutput::queue(const unsigned char *data, int size, const std::shared_ptr<Delivery> &delivery)
+{
+    if (size <= kDeviceBufferBytes) {
+        waiting.push_back({juce::MidiMessage(data, size, 0), {}, delivery});
+        return;
+    }
+    for (int offset = 0; offset < size; offset += kPieceBytes) {
+        const int pieceSize = std::min(kPieceBytes, size - offset);
+        waiting.push_back({juce::MidiMessage(), std::vector<unsigned char>(data + offset, data + offset + pieceSize), delivery});
+    }
 }
 
 void PacedOutput::send(const juce::MidiMessage &message)
 {
     const juce::ScopedLock sending(lock);
     if (!kPaced || (waiting.empty() && msUntilRoomFor(message.getRawDataSize()) <= 0)) {
-        sendNow(message);
+        sendNow({message, {}, nullptr});
         return;
     }
-    waiting.push_back(message);
+    waiting.push_back({message, {}, nullptr});
     wakeSender();
 }
 
@@ -95,11 +106,16 @@ double PacedOutput::msUntilRoomFor(int bytes)
 
 // Counts the bytes in from when the send has returned: no earlier than they reached the buffer,
 // so the model never holds less than the buffer does.
-void PacedOutput::sendNow(const juce::MidiMessage &message)
+void PacedOutput::sendNow(const Outgoing &outgoing)
 {
-    port->sendMessageNow(message);
+    if (outgoing.piece.empty())
+        port->sendMessageNow(outgoing.message);
+    else
+        pieces->sendSysExPiece(port->getIdentifier().toStdString(), outgoing.piece.data(), outgoing.piece.size());
     msUntilRoomFor(0);
-    fill += message.getRawDataSize();
+    fill += outgoing.size();
+    if (outgoing.delivery)
+        outgoing.delivery->handed += outgoing.size();
 }
 
 void PacedOutput::run()
@@ -109,7 +125,7 @@ void PacedOutput::run()
         {
             const juce::ScopedLock sending(lock);
             while (!waiting.empty()) {
-                waitMs = msUntilRoomFor(waiting.front().getRawDataSize());
+                waitMs = msUntilRoomFor(waiting.front().size());
                 if (waitMs > 0)
                     break;
                 sendNow(waiting.front());

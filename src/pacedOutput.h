@@ -2,8 +2,24 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
+
+class SequencerOutput;
+
+// How far one block sent through a PacedOutput has got. Shared by the sender, which counts the
+// bytes as it hands them to the port, and whoever waits for the block, on any thread.
+struct Delivery
+{
+    explicit Delivery(int64_t size) : size(size) {}
+
+    const int64_t size;
+    std::atomic<int64_t> handed {0};      // bytes handed to the port so far
+    std::atomic<bool> abandoned {false};  // the port closed before the last byte was handed over
+};
 
 // One open MIDI output port that gets every message to the device whole.
 //
@@ -11,10 +27,12 @@
 // buffer, which drops whatever does not fit at that moment, and JUCE sends as fast as it can.
 // So this keeps a model of that buffer, drained at the device's rate since each actual send.
 // A SysEx block that does not fit the room left is split at its message boundaries and queued;
-// a sender thread lets each message leave once the buffer has room for it. Anything sent while
+// a sender thread lets each message leave once the buffer has room for it. A message larger than
+// the buffer is split further into pieces, which our own sequencer client sends (JUCE sends a
+// message as one event); the device receives the pieces as one byte stream. Anything sent while
 // the queue is not empty joins it, so the wire keeps the order of the calls. Small messages,
-// with room in the buffer, still go out at once in one send. A single message larger than the
-// buffer cannot pass whole and is refused. Elsewhere every send goes out at once.
+// with room in the buffer, still go out at once in one send. Elsewhere every send goes out at
+// once.
 //
 // The sender times each message from the moment the one before it actually left, not from a
 // timetable: a sender that is late (a busy machine) then sends late, never in a burst that
@@ -27,31 +45,44 @@ public:
     // The pace: a full-speed USB MIDI device drains the buffer by one 64-byte packet per 1 ms
     // frame, 16 four-byte USB-MIDI events of 3 SysEx bytes each.
     static constexpr double kDeviceBytesPerMs = 48.0;
+    // A message larger than the buffer goes out in pieces of this size: small against the
+    // buffer, so that the pacing keeps it topped up.
+    static constexpr int kPieceBytes = 512;
 
-    explicit PacedOutput(std::unique_ptr<juce::MidiOutput> port);
+    // pieces: our own sequencer client, for messages larger than the buffer; it outlives this.
+    PacedOutput(std::unique_ptr<juce::MidiOutput> port, SequencerOutput *pieces);
     ~PacedOutput() override; // what is still queued is dropped with the port
 
     juce::String getIdentifier() const { return port->getIdentifier(); }
 
-    // The size of a message in the block too large to pass the device's buffer whole, else 0.
-    static int oversizedMessage(const unsigned char *data, int size);
-
     // One SysEx message or several back to back, unchanged and in order.
-    void sendSysEx(const unsigned char *data, int size);
+    std::shared_ptr<const Delivery> sendSysEx(const unsigned char *data, int size);
     void send(const juce::MidiMessage &message);
 
     // True while messages wait in the queue for room in the device's buffer.
     bool isDelivering();
 
 private:
+    // A whole message, sent through JUCE, or a piece of one larger than the buffer.
+    struct Outgoing
+    {
+        juce::MidiMessage message;
+        std::vector<unsigned char> piece;
+        std::shared_ptr<Delivery> delivery;
+
+        int size() const { return piece.empty() ? message.getRawDataSize() : int(piece.size()); }
+    };
+
+    void queue(const unsigned char *data, int size, const std::shared_ptr<Delivery> &delivery);
     void run() override;
     void wakeSender();
     double msUntilRoomFor(int bytes);
-    void sendNow(const juce::MidiMessage &message);
+    void sendNow(const Outgoing &outgoing);
 
     std::unique_ptr<juce::MidiOutput> port;
+    SequencerOutput *pieces;
     juce::CriticalSection lock; // the queue, the model, and every send on the port
-    std::deque<juce::MidiMessage> waiting;
+    std::deque<Outgoing> waiting;
     // The modelled fill of the device's buffer, in bytes, at filledAt (JUCE's millisecond counter).
     double fill = 0;
     double filledAt = 0;

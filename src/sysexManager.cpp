@@ -1,10 +1,8 @@
 #include "sysexManager.h"
 
 #include "identityReply.h"
-#include "resourceFolder.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDeviceLink, "nplank.devicelink")
@@ -12,11 +10,23 @@ Q_LOGGING_CATEGORY(lcDeviceLink, "nplank.devicelink")
 SysexManager::SysexManager(QObject *parent)
     : QObject(parent)
     , midiManager(std::make_unique<MidiManager>())
+    , firmwareUpdate(new FirmwareUpdate(
+          [this](const QByteArray &bytes) {
+              return midiManager->outputSysExTracked(portName, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                     bytes.size());
+          },
+          this))
 {
     setObjectName("SysexManager");
-    bootloaderPath = ResourceFolder::path() + "Resources/N-Plank_EnterBootloader.syx";
-    firmwarePath = ResourceFolder::path() + "Resources/N-Plank.syx";
+    bootloaderPath = FirmwareFile::pathOf(FirmwareFile::bootloaderName);
+    firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
     portName = controllerPortName;
+
+    connect(firmwareUpdate, &FirmwareUpdate::stageChanged, this, &SysexManager::signalFWUpdateStage);
+    connect(firmwareUpdate, &FirmwareUpdate::progressChanged, this, &SysexManager::signalFWUpdateProgress);
+    connect(firmwareUpdate, &FirmwareUpdate::failed, this, &SysexManager::signalFWUpdateFailed);
+    connect(firmwareUpdate, &FirmwareUpdate::completed, this, &SysexManager::signalFWUpdateComplete);
+    connect(firmwareUpdate, &FirmwareUpdate::fileUnusable, this, &SysexManager::tellUnusableFile);
 
     connect(midiManager.get(), &MidiManager::signal_MidiInputsChanged, this, &SysexManager::slotMidiInputsChanged);
     connect(midiManager.get(), &MidiManager::signal_MidiOutputsChanged, this, &SysexManager::slotMidiOutputsChanged);
@@ -45,6 +55,10 @@ void SysexManager::slotMidiOutputsChanged()
         connected = midiManager->openOutputDevice(portName);
     }
     qDebug() << "sysexManager: board connection" << connected;
+    if (!connected) {
+        controllerInBootloader = false;
+        firmwareUpdate->controllerLeft();
+    }
     emit signalConnected(connected);
     if (connected)
         slotSendDeviceQuery();
@@ -81,16 +95,31 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
     emit signalFWVersionNum(reply->version);
 
     const bool expected = reply->version == expectedFirmware;
-    if (!expected && reply->mode == IdentityReply::applicationMode) {
-        emit signalOpenFwDialog();
-    } else if (reply->mode == IdentityReply::bootloaderMode && (!expected || fwUpdateInProgress)) {
-        slotSendFirmware();
-    } else if (expected && fwUpdateInProgress) {
-        emit signalFWUpdateComplete();
-        fwUpdateInProgress = false;
-    } else if (expected && reply->mode == IdentityReply::applicationMode) {
+    controllerInBootloader = reply->mode == IdentityReply::bootloaderMode;
+    lastVersion = reply->version;
+    if (firmwareUpdate->isRunning())
+        firmwareUpdate->controllerAnswered(controllerInBootloader, expected);
+    else if (!expected && (reply->mode == IdentityReply::applicationMode || controllerInBootloader))
+        offerUpdate(reply->version);
+    else if (expected && reply->mode == IdentityReply::applicationMode)
         emit signalControllerReady();
+}
+
+// Other firmware, or a controller waiting in its bootloader: the musician is asked, and the update
+// runs only if they choose it.
+void SysexManager::offerUpdate(const QString &version)
+{
+    if (declinedVersions.contains(version)) {
+        qCInfo(lcDeviceLink) << "update for firmware" << version << "declined before: not offered again";
+        return;
     }
+    emit signalOpenFwDialog();
+}
+
+void SysexManager::slotDeclineUpdate()
+{
+    if (!lastVersion.isEmpty())
+        declinedVersions.insert(lastVersion);
 }
 
 void SysexManager::slotSendSysex(unsigned char *data, int size)
@@ -103,37 +132,25 @@ QString SysexManager::outputPortInUse() const
     return midiManager->outputServiceName(portName);
 }
 
-// The whole file, or nothing when it is missing, unreadable or empty (an empty block is no
-// firmware and is not sent).
-QByteArray SysexManager::readFile(const QString &path, const char *missingLine, const char *missingError)
-{
-    if (!QFile::exists(path)) {
-        qDebug() << missingLine << path;
-        emit signalPathError(QString(missingError).arg(path));
-        return QByteArray();
-    }
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (bytes.isEmpty())
-        qDebug() << "firmware file empty or unreadable" << path;
-    return bytes;
-}
-
+// A controller waiting in its bootloader goes straight to the firmware.
 void SysexManager::slotSendBootloader()
 {
     emit signalFWUpdateStarted();
-    QByteArray bytes = readFile(bootloaderPath, "bootloader file doesn't exist", "bootloader file doesn't exist %1");
-    if (bytes.isEmpty())
-        return;
-    fwUpdateInProgress = true;
-    midiManager->outputSysEx(portName, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    firmwareUpdate->start(bootloaderPath, firmwarePath, controllerInBootloader);
 }
 
+// The update's second step on its own: the firmware, to a controller taken to be in its bootloader.
 void SysexManager::slotSendFirmware()
 {
-    QByteArray bytes = readFile(firmwarePath, "firmware file doesn't exist", "fw file doesn't exist %1");
-    if (!bytes.isEmpty())
-        midiManager->outputSysEx(portName, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    firmwareUpdate->start(bootloaderPath, firmwarePath, true);
+}
+
+void SysexManager::tellUnusableFile(const FirmwareFile &file)
+{
+    if (file.problem == FirmwareFile::Problem::Missing) {
+        const bool bootloader = file.path == bootloaderPath;
+        qDebug() << (bootloader ? "bootloader file doesn't exist" : "firmware file doesn't exist") << file.path;
+        emit signalPathError(QString(bootloader ? "bootloader file doesn't exist %1" : "fw file doesn't exist %1").arg(file.path));
+    }
+    emit signalFirmwareFileUnusable(file.path, file.problem);
 }

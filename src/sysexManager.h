@@ -1,9 +1,12 @@
 #pragma once
 
+#include "firmwareFile.h"
+#include "firmwareUpdate.h"
 #include "midimanager.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -11,7 +14,8 @@
 // The device link: the one object that knows which MIDI ports are the N-Plank's. It keeps the
 // controller's ports open while they are present, reports the connection, asks the controller for
 // its identity whenever its output port set changes, reads the firmware version from the reply,
-// forwards the encoded preset messages and sends the two firmware files of an update.
+// forwards the encoded preset messages and runs the firmware update (FirmwareUpdate), whose
+// course it reports to the window through its signals.
 class SysexManager : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,9 @@ public:
     static constexpr char expectedFirmware[] = "1.0.0";
 
     bool isConnected() const { return connected; }
-    bool isFwUpdateInProgress() const { return fwUpdateInProgress; }
+    bool isFwUpdateInProgress() const { return firmwareUpdate->isRunning(); }
+    // The controller's last identity reply, since it connected, came from its bootloader.
+    bool isControllerInBootloader() const { return controllerInBootloader; }
     // The name the MIDI service gives the controller's open output port; empty when none is open.
     QString outputPortInUse() const;
 
@@ -37,6 +43,11 @@ signals:
     void signalFWUpdateComplete();
     void signalOpenFwDialog();
     void signalPathError(QString errorMessage);
+    void signalFWUpdateStage(FirmwareUpdate::Stage stage);
+    void signalFWUpdateProgress(int percent);
+    void signalFWUpdateFailed(FirmwareUpdate::Failure failure);
+    // A firmware file is missing or cannot be used; the update did not start.
+    void signalFirmwareFileUnusable(QString path, FirmwareFile::Problem problem);
     // The controller answered in application mode with the expected firmware, no update running:
     // it takes presets.
     void signalControllerReady();
@@ -52,14 +63,23 @@ public slots:
     void slotSendBootloader();
     void slotSendFirmware();
     void slotSendSysex(unsigned char *data, int size);
+    // The musician declined the update: the controller's firmware version is not offered again
+    // until the editor restarts.
+    void slotDeclineUpdate();
 
 private:
-    QByteArray readFile(const QString &path, const char *missingLine, const char *missingError);
+    void offerUpdate(const QString &version);
+    void tellUnusableFile(const FirmwareFile &file);
 
     bool connected = false;
     QString portName;
     QString bootloaderPath;
     QString firmwarePath;
-    bool fwUpdateInProgress = false;
     std::unique_ptr<MidiManager> midiManager;
+    bool controllerInBootloader = false;
+    QString lastVersion;
+    QSet<QString> declinedVersions;
+
+public:
+    FirmwareUpdate *const firmwareUpdate;
 };

@@ -1,6 +1,7 @@
-// How long a 256 KB firmware block takes to reach a full-speed USB MIDI device through the
-// port layer, against the least time the device's drain rate allows, and the editor's peak
-// memory meanwhile. A benchmark, run by hand: build/tests/bench_firmwaresend
+// How long a firmware block takes to reach a full-speed USB MIDI device through the port layer,
+// against the least time the device's drain rate allows, and the editor's peak memory meanwhile:
+// 256 KB of 256-byte messages, and messages of 8 KB, twice the kernel's buffer, which go out in
+// pieces. A benchmark, run by hand: build/tests/bench_firmwaresend
 
 #include "midimanager.h"
 #include "simulatedController.h"
@@ -38,7 +39,7 @@ void resetPeakMemory()
 void firmwareBlock(benchmark::State &state)
 {
     const size_t firmwareBytes = size_t(state.range(0));
-    const TestFirmware::Bytes firmware = TestFirmware::image(firmwareBytes, 256);
+    const TestFirmware::Bytes firmware = TestFirmware::image(firmwareBytes, size_t(state.range(1)));
     for (auto _ : state) {
         SimulatedController::Options options;
         options.layout = SimulatedController::Layout::UsbCable;
@@ -71,7 +72,14 @@ void firmwareBlock(benchmark::State &state)
 
 }
 
-BENCHMARK(firmwareBlock)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(firmwareBlock)
+    ->ArgNames({"bytes", "message"})
+    ->Args({256 * 1024, 256})
+    ->Args({8 * 1024, 8 * 1024})
+    ->Args({256 * 1024, 8 * 1024})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -193,8 +193,6 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow_data()
     QTest::newRow("complete") << "complete" << "Firmware update complete" << "";
     QTest::newRow("settings") << "settings" << "Settings"
                               << "VELOCITY CURVE PRESSURE DISABLED RETURN VALUE TILT DISABLED RETURN VALUE ON THRESHOLD";
-    QTest::newRow("missing file") << "missing" << "Firmware file missing"
-                                  << "Firmware file missing: N-Plank_EnterBootloader.syx";
     QTest::newRow("notice") << "notice" << "Preset file not saved"
                             << "Preset file not saved The folder /tmp/a <b> is read-only.";
 }
@@ -215,11 +213,6 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
         {"progress", [this] { window->dialogs->open(window->fwProgressHost); return window->fwProgressHost; }},
         {"complete", [this] { window->dialogs->open(window->fwUpdateCompleteHost); return window->fwUpdateCompleteHost; }},
         {"settings", [this] { window->dialogs->open(window->settingsHost); return window->settingsHost; }},
-        {"missing",
-         [this] {
-             window->slotFirmwareFileMissing("bootloader file doesn't exist /nowhere/Resources/N-Plank_EnterBootloader.syx");
-             return window->fwMissingHost;
-         }},
         // A message that looks like markup is read as the plain text it is shown as.
         {"notice",
          [this] {

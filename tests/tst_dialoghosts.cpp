@@ -113,7 +113,7 @@ QWidget *TestDialogHosts::host(const QString &name) const
     const QMap<QString, QWidget *> hosts{
         {"about", window->aboutHost},       {"fwood", window->fwoodHost},
         {"progress", window->fwProgressHost}, {"complete", window->fwUpdateCompleteHost},
-        {"settings", window->settingsHost}, {"missing", window->fwMissingHost},
+        {"settings", window->settingsHost},
         {"notice", window->notices->host()},
     };
     return hosts.value(name);
@@ -150,7 +150,7 @@ void TestDialogHosts::plugIn(std::array<uint8_t, 3> version)
 void TestDialogHosts::theOpenDialogOwnsTheInput_data()
 {
     QTest::addColumn<QString>("dialog");
-    for (const char *dialog : {"about", "fwood", "progress", "complete", "settings", "missing", "notice"})
+    for (const char *dialog : {"about", "fwood", "progress", "complete", "settings", "notice"})
         QTest::newRow(dialog) << dialog;
 }
 
@@ -235,8 +235,6 @@ void TestDialogHosts::escapeAndReturn_data()
     QTest::newRow("complete, Return") << "complete" << int(Qt::Key_Return) << QStringList() << false;
     QTest::newRow("settings, Escape closes") << "settings" << int(Qt::Key_Escape) << QStringList() << false;
     QTest::newRow("settings, Return closes") << "settings" << int(Qt::Key_Return) << QStringList() << false;
-    QTest::newRow("missing file, Escape") << "missing" << int(Qt::Key_Escape) << QStringList() << false;
-    QTest::newRow("missing file, Return") << "missing" << int(Qt::Key_Return) << QStringList() << false;
     QTest::newRow("notice, Escape") << "notice" << int(Qt::Key_Escape) << QStringList() << false;
     QTest::newRow("notice, Return") << "notice" << int(Qt::Key_Return) << QStringList() << false;
 }
@@ -249,6 +247,7 @@ void TestDialogHosts::escapeAndReturn()
     QFETCH(bool, updateStarted);
     // Any SysEx will do: no controller is attached.
     writeFile(home->resource("N-Plank_EnterBootloader.syx"), QByteArray::fromHex("F0 7D 01 F7"));
+    writeFile(home->resource("N-Plank.syx"), QByteArray::fromHex("F0 7D 02 F7"));
     QSignalSpy started(window->sysexManager, &SysexManager::signalFWUpdateStarted);
     open(dialog);
 
@@ -273,7 +272,6 @@ void TestDialogHosts::focusEntersAndReturns_data()
     QTest::newRow("complete") << "bend_range" << "complete" << "ok" << "Return";
     QTest::newRow("settings") << "velocity_sensitivity" << "settings" << "velocity_curve" << "Escape";
     QTest::newRow("settings, Ctrl+W") << "pressure_cc" << "settings" << "velocity_curve" << "Ctrl+W";
-    QTest::newRow("missing file") << "bend_range_tilt" << "missing" << "ok" << "Return";
     QTest::newRow("notice") << "pressure_sensitivity" << "notice" << "first" << "Return";
     QTest::newRow("nothing focused before") << "" << "about" << "ok" << "Return";
 }

@@ -2,6 +2,7 @@
 // sequencer and a simulated N-Plank plugged in and out.
 
 #include "mainwindow.h"
+#include "noticeDialog.h"
 #include "presetInterface.h"
 #include "simulatedController.h"
 #include "sysexEncode.h"
@@ -86,7 +87,7 @@ private:
     QList<QWidget *> dialogLayer() const
     {
         return {window->overlay, window->aboutHost, window->fwoodHost, window->fwUpdateCompleteHost,
-                window->fwProgressHost, window->settingsHost, window->fwMissingHost};
+                window->fwProgressHost, window->settingsHost, window->notices->host()};
     }
 
 private slots:
@@ -227,37 +228,6 @@ private slots:
             QVERIFY(!layer->isVisible());
     }
 
-    void missingFirmwareFileIsToldAndLeftBehind_data()
-    {
-        QTest::addColumn<bool>("withBootloaderFile");
-        QTest::addColumn<QString>("missing");
-        QTest::newRow("no files") << false << "N-Plank_EnterBootloader.syx";
-        QTest::newRow("no firmware file") << true << "N-Plank.syx";
-    }
-
-    // Without its files the update cannot start or go on: the user is told which file is
-    // missing instead of being left before an endless progress bar, and returns to the editor.
-    void missingFirmwareFileIsToldAndLeftBehind()
-    {
-        QFETCH(bool, withBootloaderFile);
-        QFETCH(QString, missing);
-        if (withBootloaderFile)
-            writeResource("N-Plank_EnterBootloader.syx", toBytes(TestFirmware::enterBootloader()));
-        startEditor();
-        auto controller = plugIn({0, 9, 5});
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
-
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwMissingHost->isVisible(), kWaitMs);
-        QVERIFY(!window->fwProgressHost->isVisible());
-        QVERIFY(window->overlay->isVisible());
-        QCOMPARE(window->fwMissingUi->updateComplete_2->text(), missing);
-        QVERIFY(controller->presets().empty());
-
-        QTest::mouseClick(window->fwMissingUi->ok, Qt::LeftButton);
-        for (QWidget *layer : dialogLayer())
-            QVERIFY(!layer->isVisible());
-    }
 };
 
 QTEST_MAIN(TestEditorEndToEnd)

@@ -136,29 +136,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(2), kWaitMs);
     }
 
-    void aMessageLargerThanTheBufferIsRefused_data()
+    void aMessageLargerThanTheBufferArrivesWhole_data()
     {
         QTest::addColumn<QVector<int>>("sizes");
-        QTest::addColumn<int>("oversized");
-        QTest::newRow("one message") << QVector<int> {4097} << 4097;
-        QTest::newRow("inside a block") << QVector<int> {300, 300, 9000, 300} << 9000;
+        QTest::newRow("one byte too many") << QVector<int> {4097};
+        QTest::newRow("inside a block") << QVector<int> {300, 300, 9000, 300};
+        QTest::newRow("one larger than a block") << QVector<int> {70000};
     }
 
-    void aMessageLargerThanTheBufferIsRefused()
+    // Sent in pieces that fit the buffer, it reaches the device as one message, byte for byte.
+    void aMessageLargerThanTheBufferArrivesWhole()
     {
         QFETCH(QVector<int>, sizes);
-        QFETCH(int, oversized);
         auto controller = plugIn();
         MidiManager manager;
         QVERIFY(manager.openOutputDevice("N-Plank"));
         Bytes bytes = block(sizes);
-        const QString line = QString("____ERROR: Cannot send sysex to \"N-Plank\" -- a message of %1 bytes "
-                                     "does not fit the 4096 byte MIDI output buffer.").arg(oversized);
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
-        manager.outputSysEx("N-Plank", bytes.data(), int(bytes.size()));
-        QTest::qWait(300);
-        QCOMPARE(controller->kernelBuffer()->acceptedBytes(), 0L);
-        QVERIFY(controller->received().empty());
+        const std::shared_ptr<const Delivery> delivery = manager.outputSysExTracked("N-Plank", bytes.data(), int(bytes.size()));
+        QVERIFY(delivery);
+        QCOMPARE(delivery->size, int64_t(bytes.size()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(sizes.size()), kWaitMs);
+        QCOMPARE(joined(controller->received()), toBytes(bytes));
+        QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
+        QCOMPARE(delivery->handed.load(), delivery->size);
+        QVERIFY(!delivery->abandoned);
+    }
+
+    // The kernel copies a SysEx event into the buffer in pieces of 32 bytes: one that does not
+    // fit whole leaves its leading pieces in the buffer, and the device hears the message cut
+    // short, never whole.
+    void theKernelBufferTakesWhatFitsOfASysExEvent()
+    {
+        KernelBuffer buffer(100, 0.0001);
+        QCOMPARE(buffer.write(70, true), size_t(70));
+        QCOMPARE(buffer.write(64, true), size_t(0));
+        QCOMPARE(buffer.write(20, true), size_t(20));
+        QCOMPARE(buffer.write(3, false), size_t(3));
+        QCOMPARE(buffer.write(8, false), size_t(0));
+        QCOMPARE(buffer.acceptedBytes(), 93L);
+        QCOMPARE(buffer.droppedBytes(), 72L);
+        QCOMPARE(buffer.droppedEvents(), 2L);
+
+        KernelBuffer pieces(100, 0.0001);
+        QCOMPARE(pieces.write(150, true), size_t(96));
+        QCOMPARE(pieces.droppedBytes(), 54L);
+    }
+
+    // A port that closes before the block has left abandons what is left of it.
+    void aClosedPortAbandonsTheRest()
+    {
+        auto controller = plugIn();
+        MidiManager manager;
+        QVERIFY(manager.openOutputDevice("N-Plank"));
+        Bytes bytes = block(QVector<int>(256, 256));
+        const std::shared_ptr<const Delivery> delivery = manager.outputSysExTracked("N-Plank", bytes.data(), int(bytes.size()));
+        QVERIFY(manager.closeOutputDevice("N-Plank"));
+        QVERIFY(delivery->abandoned);
+        QVERIFY(delivery->handed < delivery->size);
+        QVERIFY(!manager.outputSysExTracked("N-Plank", bytes.data(), int(bytes.size())));
     }
 
     void anUpdateCompletesBehindTheKernelBuffer_data()

@@ -11,7 +11,7 @@
 // the heap, and its address cannot come back from a new allocation meanwhile.
 namespace {
 
-constexpr int kWatched = 7;
+constexpr int kWatched = 6;
 void *watched[kWatched];
 int deletions[kWatched];
 bool watching = false;
@@ -50,7 +50,7 @@ void TestMainWindowLifetime::destructorDeletesEachFormOnce()
     QVERIFY(home.isValid());
     auto *window = new MainWindow;
     void *const forms[kWatched] = {window->ui, window->aboutUi, window->fwoodUi, window->fwProgressUi,
-                                   window->fwUpdateCompleteUi, window->settingsUi, window->fwMissingUi};
+                                   window->fwUpdateCompleteUi, window->settingsUi};
     for (int i = 0; i < kWatched; ++i) {
         watched[i] = forms[i];
         deletions[i] = 0;
@@ -60,7 +60,7 @@ void TestMainWindowLifetime::destructorDeletesEachFormOnce()
     delete window;
     watching = false;
 
-    const char *names[kWatched] = {"ui", "aboutUi", "fwoodUi", "fwProgressUi", "fwUpdateCompleteUi", "settingsUi", "fwMissingUi"};
+    const char *names[kWatched] = {"ui", "aboutUi", "fwoodUi", "fwProgressUi", "fwUpdateCompleteUi", "settingsUi"};
     for (int i = 0; i < kWatched; ++i)
         QVERIFY2(deletions[i] == 1, qPrintable(QString("%1 deleted %2 times").arg(names[i]).arg(deletions[i])));
 }

@@ -177,10 +177,18 @@ private slots:
         QCOMPARE(messages.at(1).toHex(' '), encodedPreset(file).toHex(' '));
     }
 
+    void sendsASysExFileWholeAndPaced_data()
+    {
+        QTest::addColumn<int>("messageBytes");
+        QTest::newRow("256-byte messages") << 256;
+        QTest::newRow("messages larger than the buffer") << 6 * 1024;
+    }
+
     // More than the kernel's 4 KB buffer at once: unpaced, most of it would be dropped.
     void sendsASysExFileWholeAndPaced()
     {
-        const QByteArray file = toBytes(TestFirmware::image(12 * 1024, 256));
+        QFETCH(int, messageBytes);
+        const QByteArray file = toBytes(TestFirmware::image(12 * 1024, size_t(messageBytes)));
         const QString syxPath = path("blocks.syx");
         writeFile(syxPath, file);
 
@@ -252,9 +260,6 @@ private slots:
         QTest::newRow("bytes after the end") << "trailing.syx" << message + QByteArray::fromHex("00") << 1
                                              << QString(": byte %1 is 00 where a SysEx message must begin with F0")
                                                     .arg(message.size());
-        QTest::newRow("message beyond the buffer")
-            << "large.syx" << QByteArray::fromHex("F0") + QByteArray(5000, '\x11') + QByteArray::fromHex("F7") << 1
-            << ": a SysEx message of 5002 bytes does not fit the 4096-byte MIDI output buffer";
         QTest::newRow("neither kind") << "preset.txt" << presetFile({}) << 2
                                       << " is neither a preset file (.json) nor a SysEx file (.syx)";
     }

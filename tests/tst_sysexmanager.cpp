@@ -71,6 +71,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<FirmwareUpdate::Failure>();
+    }
+
     void init()
     {
         folder = std::make_unique<QTemporaryDir>();
@@ -134,28 +139,28 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("updating");
         QTest::addColumn<QString>("expectedVersion");
-        QTest::addColumn<bool>("outOfDate");
+        QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("firmwareSent");
-        QTest::addColumn<bool>("complete");
 
-        QTest::newRow("current application") << "N-Plank" << 17 << 0 << "1.0.0" << false << "1.0.0" << false << false << false;
-        QTest::newRow("old application") << "N-Plank" << 17 << 0 << "0.9.5" << false << "0.9.5" << true << false << false;
-        QTest::newRow("old application while updating") << "N-Plank" << 17 << 0 << "0.9.5" << true << "0.9.5" << true << false << false;
-        QTest::newRow("bootloader, other version") << "N-Plank" << 17 << 1 << "0.1.0" << false << "0.1.0" << false << true << false;
-        QTest::newRow("bootloader, 1.0.0, no update") << "N-Plank" << 17 << 1 << "1.0.0" << false << "1.0.0" << false << false << false;
-        QTest::newRow("bootloader, 1.0.0, updating") << "N-Plank" << 17 << 1 << "1.0.0" << true << "1.0.0" << false << true << false;
-        QTest::newRow("updated") << "N-Plank" << 17 << 0 << "1.0.0" << true << "1.0.0" << false << false << true;
-        QTest::newRow("mode 2, updated") << "N-Plank" << 17 << 2 << "1.0.0" << true << "1.0.0" << false << false << true;
-        QTest::newRow("mode 2, other version") << "N-Plank" << 17 << 2 << "0.9.5" << true << "0.9.5" << false << false << false;
-        QTest::newRow("two-digit numbers") << "N-Plank" << 17 << 0 << "1.10.2" << false << "1.10.2" << true << false << false;
-        QTest::newRow("16 data bytes") << "N-Plank" << 16 << 0 << "0.9.5" << false << "" << false << false << false;
-        QTest::newRow("18 data bytes") << "N-Plank" << 18 << 0 << "0.9.5" << false << "" << false << false << false;
-        QTest::newRow("other port") << "Other" << 17 << 0 << "0.9.5" << false << "" << false << false << false;
-        QTest::newRow("port name differs in case") << "n-plank" << 17 << 1 << "0.9.5" << true << "" << false << false << false;
+        QTest::newRow("current application") << "N-Plank" << 17 << 0 << "1.0.0" << false << "1.0.0" << false << false;
+        QTest::newRow("old application") << "N-Plank" << 17 << 0 << "0.9.5" << false << "0.9.5" << true << false;
+        QTest::newRow("old application while updating") << "N-Plank" << 17 << 0 << "0.9.5" << true << "0.9.5" << false << false;
+        QTest::newRow("bootloader, other version") << "N-Plank" << 17 << 1 << "0.1.0" << false << "0.1.0" << true << false;
+        QTest::newRow("bootloader, 1.0.0, no update") << "N-Plank" << 17 << 1 << "1.0.0" << false << "1.0.0" << false << false;
+        QTest::newRow("bootloader, 1.0.0, updating") << "N-Plank" << 17 << 1 << "1.0.0" << true << "1.0.0" << false << true;
+        QTest::newRow("bootloader, other version, updating") << "N-Plank" << 17 << 1 << "0.9.5" << true << "0.9.5" << false << true;
+        QTest::newRow("1.0.0 before the restart") << "N-Plank" << 17 << 0 << "1.0.0" << true << "1.0.0" << false << false;
+        QTest::newRow("mode 2, other version") << "N-Plank" << 17 << 2 << "0.9.5" << false << "0.9.5" << false << false;
+        QTest::newRow("two-digit numbers") << "N-Plank" << 17 << 0 << "1.10.2" << false << "1.10.2" << true << false;
+        QTest::newRow("16 data bytes") << "N-Plank" << 16 << 0 << "0.9.5" << false << "" << false << false;
+        QTest::newRow("18 data bytes") << "N-Plank" << 18 << 0 << "0.9.5" << false << "" << false << false;
+        QTest::newRow("other port") << "Other" << 17 << 0 << "0.9.5" << false << "" << false << false;
+        QTest::newRow("port name differs in case") << "n-plank" << 17 << 1 << "0.9.5" << true << "" << false << false;
     }
 
-    // Decided from the reply alone; no controller is attached, so a firmware send shows as the
-    // missing-file error and an update in progress is started with the bootloader file present.
+    // Decided from the reply alone. No controller is attached: an update in progress waits for
+    // the bootloader after a send into nothing, and its firmware send, finding no port, ends it
+    // as disconnected.
     void replies()
     {
         QFETCH(QString, source);
@@ -164,19 +169,19 @@ private slots:
         QFETCH(QString, version);
         QFETCH(bool, updating);
         QFETCH(QString, expectedVersion);
-        QFETCH(bool, outOfDate);
+        QFETCH(bool, offered);
         QFETCH(bool, firmwareSent);
-        QFETCH(bool, complete);
 
         SysexManager link;
         if (updating) {
             writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+            writeResource("N-Plank.syx", TestFirmware::image(1024));
             link.slotSendBootloader();
             QVERIFY(link.isFwUpdateInProgress());
         }
         QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
         QSignalSpy dialogs(&link, &SysexManager::signalOpenFwDialog);
-        QSignalSpy pathErrors(&link, &SysexManager::signalPathError);
+        QSignalSpy failures(&link, &SysexManager::signalFWUpdateFailed);
         QSignalSpy completions(&link, &SysexManager::signalFWUpdateComplete);
 
         const QStringList numbers = version.split('.');
@@ -185,14 +190,24 @@ private slots:
         QCOMPARE(versions.count(), expectedVersion.isEmpty() ? 0 : 1);
         if (!expectedVersion.isEmpty())
             QCOMPARE(versions[0][0].toString(), expectedVersion);
-        QCOMPARE(dialogs.count(), int(outOfDate));
-        QCOMPARE(pathErrors.count(), int(firmwareSent));
-        QCOMPARE(completions.count(), int(complete));
-        QCOMPARE(link.isFwUpdateInProgress(), updating && !complete);
+        QCOMPARE(dialogs.count(), int(offered));
+        QCOMPARE(failures.count(), int(firmwareSent));
+        QCOMPARE(completions.count(), 0);
+        QCOMPARE(link.isFwUpdateInProgress(), updating && !firmwareSent);
+        QCOMPARE(link.isControllerInBootloader(), !expectedVersion.isEmpty() && mode == 1);
+    }
 
-        // The completion is reported once only.
-        link.slotReceiveMidiInput(source, reply(dataBytes, mode, numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()));
-        QCOMPARE(completions.count(), int(complete));
+    // Declined once, a version is not offered again; another version is.
+    void aDeclinedUpdateIsNotOfferedAgain()
+    {
+        SysexManager link;
+        QSignalSpy dialogs(&link, &SysexManager::signalOpenFwDialog);
+        link.slotReceiveMidiInput("N-Plank", reply(17, 0, 0, 9, 5));
+        link.slotDeclineUpdate();
+        link.slotReceiveMidiInput("N-Plank", reply(17, 0, 0, 9, 5));
+        QCOMPARE(dialogs.count(), 1);
+        link.slotReceiveMidiInput("N-Plank", reply(17, 0, 0, 9, 6));
+        QCOMPARE(dialogs.count(), 2);
     }
 
     void readyOnlyWithTheExpectedApplicationFirmware_data()
@@ -218,7 +233,9 @@ private slots:
         SysexManager link;
         if (updating) {
             writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
+            writeResource("N-Plank.syx", TestFirmware::image(1024));
             link.slotSendBootloader();
+            QVERIFY(link.isFwUpdateInProgress());
         }
         QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
         link.slotReceiveMidiInput("N-Plank", reply(17, mode, 1, minor, 0));
@@ -255,8 +272,8 @@ private slots:
         QTest::newRow("other manufacturer, third byte") << 6 << 0x5E << false;
     }
 
-    // A bootloader-mode reply of another version would send the firmware: only a real identity
-    // reply from the N-Plank may do that.
+    // A bootloader-mode reply of another version offers the firmware: only a real identity reply
+    // from the N-Plank may do that.
     void onlyTheNPlanksIdentityReplyCounts()
     {
         QFETCH(int, dataByte);
@@ -264,14 +281,14 @@ private slots:
         QFETCH(bool, read);
         SysexManager link;
         QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
-        QSignalSpy pathErrors(&link, &SysexManager::signalPathError);
+        QSignalSpy dialogs(&link, &SysexManager::signalOpenFwDialog);
         QByteArray message = replyBytes(17, 1, 0, 1, 0);
         message[1 + dataByte] = char(value);
 
         link.slotReceiveMidiInput("N-Plank", MidiMessage(message.constData(), message.size()));
 
         QCOMPARE(versions.count(), int(read));
-        QCOMPARE(pathErrors.count(), int(read));
+        QCOMPARE(dialogs.count(), int(read));
     }
 
     void aNonSysExMessageIsIgnored()

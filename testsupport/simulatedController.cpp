@@ -85,6 +85,8 @@ SimulatedController::SimulatedController(Options options)
 SimulatedController::~SimulatedController()
 {
     unplug();
+    if (streamEncoder)
+        snd_midi_event_free(streamEncoder);
 }
 
 std::string SimulatedController::portName() const
@@ -108,6 +110,7 @@ bool SimulatedController::plugIn()
     if (!openPorts())
         return false;
     quitting = false;
+    nextBlock = 0;
     thread = std::thread([this] { run(); });
     return true;
 }
@@ -171,7 +174,9 @@ void SimulatedController::run()
     for (;;) {
         pollfd descriptor {};
         {
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
+            // Gone for good after a restart: nothing more to hear until unplugged.
+            wake.wait(lock, [this] { return quitting || handle; });
             if (quitting)
                 break;
             snd_seq_poll_descriptors(handle, &descriptor, 1, POLLIN);
@@ -211,14 +216,8 @@ void SimulatedController::respond(const Bytes &message)
         ++requestCount;
         if (!options.answersIdentity)
             return;
-        const Bytes reply {0xF0, 0x7E, 0x7F, 0x06, 0x02,
-                           kHeader[0], kHeader[1], kHeader[2],   // manufacturer
-                           kHeader[4], options.mode,             // family; its high byte is the mode
-                           0x00, 0x00,                           // model
-                           0x00, 0x00, 0x00, options.version[0], // version, continued below
-                           options.version[1], options.version[2], 0xF7};
         lock.unlock();
-        sendMessage(reply);
+        sendMessage(identityReply());
         return;
     }
     if (message.size() > 8 && std::equal(std::begin(kHeader), std::end(kHeader), message.begin() + 1)
@@ -237,11 +236,24 @@ void SimulatedController::respond(const Bytes &message)
     }
 }
 
+SimulatedController::Bytes SimulatedController::identityReply() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return {0xF0, 0x7E, 0x7F, 0x06, 0x02,
+            kHeader[0], kHeader[1], kHeader[2],   // manufacturer
+            kHeader[4], options.mode,             // family; its high byte is the mode
+            0x00, 0x00,                           // model
+            0x00, 0x00, 0x00, options.version[0], // version, continued below
+            options.version[1], options.version[2], 0xF7};
+}
+
 void SimulatedController::handleFirmwareBlock(const Bytes &message)
 {
     const TestFirmware::Block block = TestFirmware::readBlock(message);
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (block.index == 0)
+            nextBlock = 0;
         if (!block.intact || block.index != nextBlock) {
             ++rejectedCount;
             nextBlock = 0;
@@ -264,7 +276,8 @@ void SimulatedController::restartAs(Mode newMode)
         return;
     options.mode = newMode;
     ++restartCount;
-    openPorts();
+    if (newMode == Bootloader ? options.returnsToBootloader : options.returnsWithNewFirmware)
+        openPorts();
 }
 
 void SimulatedController::sendMessage(const Bytes &message)
@@ -272,10 +285,24 @@ void SimulatedController::sendMessage(const Bytes &message)
     snd_midi_event_t *encoder = nullptr;
     if (snd_midi_event_new(kEventLimit, &encoder) < 0)
         return;
+    send(encoder, message);
+    snd_midi_event_free(encoder);
+}
+
+void SimulatedController::sendStream(const Bytes &bytes)
+{
+    if (!streamEncoder && snd_midi_event_new(kEventLimit, &streamEncoder) < 0)
+        return;
+    send(streamEncoder, bytes);
+}
+
+// The encoder keeps what it has not yet sent for the next call.
+void SimulatedController::send(snd_midi_event_t *encoder, const Bytes &bytes)
+{
     snd_seq_event_t event;
     snd_seq_ev_clear(&event);
-    const uint8_t *next = message.data();
-    long left = static_cast<long>(message.size());
+    const uint8_t *next = bytes.data();
+    long left = static_cast<long>(bytes.size());
     while (left > 0) {
         const long used = snd_midi_event_encode(encoder, next, left, &event);
         if (used <= 0)
@@ -290,7 +317,6 @@ void SimulatedController::sendMessage(const Bytes &message)
         snd_seq_event_output_direct(handle, &event);
         snd_seq_ev_clear(&event);
     }
-    snd_midi_event_free(encoder);
 }
 
 SimulatedController::Preset SimulatedController::checkPreset(const Bytes &message)

@@ -8,6 +8,7 @@
 // - the enter-bootloader message makes it leave (its ports vanish) and return in bootloader mode
 //   after the restart delay; a whole, byte-exact firmware file in bootloader mode makes it leave
 //   and return running version 1.0.0; a truncated or damaged one keeps it in the bootloader.
+//   Its bootloader takes the blocks in order; block 0 starts the file over, and so does a replug.
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
 // sends them.
 
@@ -44,6 +45,9 @@ public:
         Mode mode = Application;
         std::array<uint8_t, 3> version {0, 9, 5};
         int restartDelayMs = 300;
+        // Whether it comes back after restarting into its bootloader, and with the new firmware.
+        bool returnsToBootloader = true;
+        bool returnsWithNewFirmware = true;
         std::string logPath; // when set, every message received is appended there in hex, one a line
         // Behind a modelled kernel output buffer that drains at this rate; 0: none.
         double kernelBytesPerMs = 0;
@@ -69,6 +73,11 @@ public:
 
     // Sends a message to the computer, as the controller would.
     void sendMessage(const Bytes &message);
+    // Sends bytes that go on from those of the previous call, as one long message arrives over
+    // time; the first call's bytes begin with their status byte.
+    void sendStream(const Bytes &bytes);
+    // Its answer to the identity request as things stand.
+    Bytes identityReply() const;
 
     // What it has seen and where it is; safe to call from any thread. Every complete message is
     // recorded: SysEx and channel messages alike.
@@ -92,6 +101,7 @@ private:
     void respond(const Bytes &message);
     void handleFirmwareBlock(const Bytes &message);
     void restartAs(Mode newMode);
+    void send(snd_midi_event_t *encoder, const Bytes &bytes);
 
     Options options;
     std::shared_ptr<VirtualSequencer::KernelBuffer> buffer;
@@ -110,4 +120,5 @@ private:
     int restartCount = 0;
     int rejectedCount = 0;
     int nextBlock = 0;
+    snd_midi_event_t *streamEncoder = nullptr;
 };

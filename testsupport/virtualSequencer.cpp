@@ -43,6 +43,7 @@ struct Client
     int id = -1;
     std::string name;
     snd_seq_client_type_t type = SND_SEQ_USER_CLIENT;
+    int pid = -1; // the process that opened a user client; -1 for a kernel client
     bool nonblocking = false;
     std::map<int, Port> ports;
     std::deque<std::unique_ptr<Event>> inbox;
@@ -156,9 +157,13 @@ public:
         if (receiver.id == kSystemClient)
             return;
         const auto port = receiver.ports.find(event.dest.port);
-        if (port != receiver.ports.end() && port->second.kernelBuffer
-            && !port->second.kernelBuffer->write(wireSize(event, size)))
-            return;
+        if (port != receiver.ports.end() && port->second.kernelBuffer) {
+            const size_t taken = port->second.kernelBuffer->write(wireSize(event, size), hasPayload(event));
+            if (taken == 0)
+                return;
+            if (hasPayload(event))
+                size = taken;
+        }
         auto queued = std::make_unique<Event>();
         queued->header = event;
         if (hasPayload(event)) {
@@ -265,6 +270,7 @@ struct _snd_seq_client_info
 {
     int client;
     snd_seq_client_type_t type;
+    int pid;
     char name[64];
     int portCount;
 };
@@ -288,20 +294,27 @@ double KernelBuffer::nowMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool KernelBuffer::write(size_t bytes)
+size_t KernelBuffer::write(size_t bytes, bool sysEx)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const double now = nowMs();
     fill = std::max(0.0, fill - (now - filledAt) * bytesPerMs);
     filledAt = now;
-    if (fill + static_cast<double>(bytes) > capacity) {
-        dropped += static_cast<long>(bytes);
-        ++droppedCount;
-        return false;
+    const size_t piece = sysEx ? kSysExPieceBytes : bytes;
+    size_t taken = 0;
+    while (taken < bytes) {
+        const size_t next = std::min(piece, bytes - taken);
+        if (fill + static_cast<double>(next) > capacity)
+            break;
+        fill += static_cast<double>(next);
+        taken += next;
     }
-    fill += static_cast<double>(bytes);
-    accepted += static_cast<long>(bytes);
-    return true;
+    accepted += static_cast<long>(taken);
+    if (taken < bytes) {
+        dropped += static_cast<long>(bytes - taken);
+        ++droppedCount;
+    }
+    return taken;
 }
 
 long KernelBuffer::acceptedBytes() const
@@ -357,6 +370,7 @@ int openClient(snd_seq_t **handle, const std::string &name, int requestedId, boo
     client->id = id;
     client->name = name.empty() ? "Client-" + std::to_string(id) : name;
     client->type = kernelClient ? SND_SEQ_KERNEL_CLIENT : SND_SEQ_USER_CLIENT;
+    client->pid = kernelClient ? -1 : ::getpid();
     client->readyFd = ::eventfd(0, EFD_NONBLOCK | EFD_SEMAPHORE | EFD_CLOEXEC);
     s.clients[id] = client;
     s.announce(SND_SEQ_EVENT_CLIENT_START, id, 0);
@@ -376,6 +390,16 @@ void reset()
         s.closeClient(client);
     s.subscriptions.clear();
     s.available = true;
+}
+
+size_t pendingEvents(const std::string &clientName)
+{
+    auto lock = locked();
+    size_t pending = 0;
+    for (const auto &entry : sequencer().clients)
+        if (entry.second->name == clientName)
+            pending += entry.second->inbox.size();
+    return pending;
 }
 
 std::vector<PortEntry> ports()
@@ -472,6 +496,8 @@ SEQUENCER_API int snd_seq_event_output_direct(snd_seq_t *handle, snd_seq_event_t
         Client *receiver = s.client(sent.dest.client);
         if (!receiver || !receiver->ports.count(sent.dest.port))
             return -ENOENT;
+        if (!(receiver->ports[sent.dest.port].caps & SND_SEQ_PORT_CAP_WRITE))
+            return -EPERM;
         s.deliver(*receiver, sent, payload, size);
     }
     return static_cast<int>(sizeof(snd_seq_event_t) + size);
@@ -560,6 +586,11 @@ SEQUENCER_API snd_seq_client_type_t snd_seq_client_info_get_type(const snd_seq_c
     return info->type;
 }
 
+SEQUENCER_API int snd_seq_client_info_get_pid(const snd_seq_client_info_t *info)
+{
+    return info->pid;
+}
+
 SEQUENCER_API const char *snd_seq_client_info_get_name(snd_seq_client_info_t *info)
 {
     return info->name;
@@ -574,6 +605,7 @@ static void fillClientInfo(const Client &client, snd_seq_client_info_t *info)
 {
     info->client = client.id;
     info->type = client.type;
+    info->pid = client.pid;
     std::snprintf(info->name, sizeof info->name, "%s", client.name.c_str());
     info->portCount = static_cast<int>(client.ports.size());
 }

@@ -22,8 +22,12 @@
 namespace VirtualSequencer {
 
 // The kernel's output buffer in front of a USB MIDI device: the sequencer writes each event's
-// bytes into it, the USB driver drains it at the device's rate, and an event whose bytes do not
-// fit is dropped whole ("MIDI output buffer overrun"), its sender none the wiser.
+// bytes into it, the USB driver drains it at the device's rate, and what does not fit is dropped
+// ("MIDI output buffer overrun"), its sender none the wiser. A channel message is written whole
+// or not at all. A SysEx event is written as it is copied from the sender, in pieces of 32
+// bytes: the pieces that fit go in, and the rest of the event is dropped from the first piece
+// that does not. The device receives the bytes of consecutive events as one stream, whatever
+// the event boundaries: a SysEx message split over several events arrives as one message.
 class KernelBuffer
 {
 public:
@@ -31,15 +35,18 @@ public:
     // A full-speed USB MIDI device: one 64-byte packet per 1 ms frame, 16 four-byte USB-MIDI
     // events of 3 SysEx bytes each.
     static constexpr double kDefaultBytesPerMs = 48.0;
+    // The kernel copies a sender's SysEx event into the buffer this many bytes at a time.
+    static constexpr size_t kSysExPieceBytes = 32;
 
     explicit KernelBuffer(size_t capacity = kDefaultCapacity, double bytesPerMs = kDefaultBytesPerMs);
 
-    // Takes an event's bytes now; false when they do not fit and are dropped.
-    bool write(size_t bytes);
+    // Takes an event's bytes now, a SysEx event's in pieces; returns how many it took (the
+    // leading part of the event), the rest being dropped.
+    size_t write(size_t bytes, bool sysEx);
 
     long acceptedBytes() const;
     long droppedBytes() const;
-    long droppedEvents() const;
+    long droppedEvents() const; // events that lost bytes
     // When the last byte taken will have left, on the steady clock in milliseconds (nowMs()).
     double emptyAtMs() const;
 
@@ -69,6 +76,9 @@ int openClient(snd_seq_t **handle, const std::string &name, int requestedId, boo
 
 // Closes every client but System. Handles still held become dangling: tests only.
 void reset();
+
+// The events waiting to be read by the clients of that name.
+size_t pendingEvents(const std::string &clientName);
 
 struct PortEntry
 {

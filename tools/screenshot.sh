@@ -4,13 +4,16 @@
 #
 #     tools/screenshot.sh [--desktop] [--simulated] [--dialog NAME | --focus OBJECT] [picture.png]
 #
+# NAME is one of tools/showdialog's (run it without a name for the list).
+#
 # The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog,
 # build/screenshot-focus-<object>.png with --focus). With --dialog, the window is shown by
 # tools/showdialog with that dialog open over it, or in one of the controller's states with the
 # connection indicator's tool tip open (see its head for the names); with --focus, with the
-# widget of that object name holding the keyboard focus. --desktop: a window manager (twm) draws the window's title bar, and the picture
-# takes in whatever lies over the window too (a tool tip). --simulated: a simulated N-Plank
-# with firmware 1.0.0 is plugged in (the preload of tools/run-simulated.sh).
+# widget of that object name holding the keyboard focus. --desktop: a window manager (twm) draws
+# the window's title bar, and the picture takes in whatever lies over the window too (a tool
+# tip). --simulated: a simulated N-Plank with firmware 1.0.0 is plugged in (the preload of
+# tools/run-simulated.sh).
 # Builds first when a program is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -51,9 +51,8 @@ const Command kCommands[] = {
     {"send", "send FILE [--timeout MS]",
      "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole\n"
      "      and paced as the editor sends firmware) to the N-Plank and reports what was\n"
-     "      sent. A SysEx file must hold complete F0...F7 messages, each small enough for\n"
-     "      the device's MIDI buffer. The N-Plank is asked for its identity first; in its\n"
-     "      bootloader it gets nothing.",
+     "      sent. A SysEx file must hold complete F0...F7 messages. The N-Plank is asked\n"
+     "      for its identity first; in its bootloader it gets nothing.",
      runSend},
 };
 

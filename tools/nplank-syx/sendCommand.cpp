@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include "controllerLink.h"
-#include "pacedOutput.h"
 
 #include <QFileInfo>
 
@@ -17,8 +16,7 @@ QString hexByte(unsigned char byte)
 
 // What stops a block from going out whole as SysEx messages, or an empty text; counts the
 // messages. The port layer sends a block unchanged, so only complete F0...F7 messages back to
-// back reach the controller as they stand in the file, and a message larger than the device's
-// buffer would not pass it.
+// back reach the controller as they stand in the file.
 QString sysexProblem(const QByteArray &block, int &messages)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(block.constData());
@@ -38,10 +36,6 @@ QString sysexProblem(const QByteArray &block, int &messages)
             return QStringLiteral("byte %1 is %2 inside the SysEx message at byte %3").arg(at).arg(hexByte(data[at])).arg(start);
         ++messages;
     }
-    if (const int oversized = PacedOutput::oversizedMessage(data, size))
-        return QStringLiteral("a SysEx message of %1 bytes does not fit the %2-byte MIDI output buffer")
-            .arg(oversized)
-            .arg(PacedOutput::kDeviceBufferBytes);
     return QString();
 }
 

@@ -1,7 +1,7 @@
 // Opens the editor window with one of its dialogs shown over the dimmed panel, or with the
 // keyboard focus on one of its widgets, so that tools/screenshot.sh can take a picture of it:
 //
-//     showdialog about|fwood|progress|complete|settings|missing|notice
+//     showdialog NAME                  (without a name: the list of names)
 //     showdialog focus <object name>
 //
 // or in one of the controller's states, with the connection indicator's tool tip open:
@@ -17,6 +17,8 @@
 
 #include "controllerSync.h"
 #include "dialogHosts.h"
+#include "firmwareFile.h"
+#include "firmwareUpdate.h"
 #include "interfaceFont.h"
 #include "mainwindow.h"
 #include "noticeDialog.h"
@@ -47,6 +49,11 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
     MainWindow window;
+    SysexManager *manager = window.sysexManager;
+    const QString firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
+    using Stage = FirmwareUpdate::Stage;
+    using Failure = FirmwareUpdate::Failure;
+    const auto showStage = [&](Stage stage) { emit manager->signalFWUpdateStage(stage); };
     // What the device link would report for an older controller.
     window.fwoodUi->found->setText("0.9.0");
     const QMap<QString, std::function<void()>> dialogs{
@@ -55,11 +62,26 @@ int main(int argc, char *argv[])
         {"progress", [&] { window.dialogs->open(window.fwProgressHost); }},
         {"complete", [&] { window.dialogs->open(window.fwUpdateCompleteHost); }},
         {"settings", [&] { window.dialogs->open(window.settingsHost); }},
-        {"missing",
+        {"missing", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::Missing); }},
+        {"unusable", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::NotSysEx); }},
+        // The out-of-date dialog for a controller that answers from its bootloader.
+        {"fwood-bootloader",
          [&] {
-             window.slotFirmwareFileMissing("bootloader file doesn't exist " + home.path() +
-                                            "/Resources/N-Plank_EnterBootloader.syx");
+             const unsigned char reply[] = {0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x00, 0x01, 0x5F, 0x1A, 0x01,
+                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0xF7};
+             manager->slotReceiveMidiInput("N-Plank", MidiMessage(reply, sizeof reply));
          }},
+        {"progress-bootloader", [&] { showStage(Stage::EnteringBootloader); }},
+        {"progress-sending",
+         [&] {
+             showStage(Stage::SendingFirmware);
+             emit manager->signalFWUpdateProgress(42);
+         }},
+        {"progress-newfirmware", [&] { showStage(Stage::RestartingWithNewFirmware); }},
+        {"failed-bootloader", [&] { emit manager->signalFWUpdateFailed(Failure::BootloaderNotReached); }},
+        {"failed-disconnected", [&] { emit manager->signalFWUpdateFailed(Failure::Disconnected); }},
+        {"failed-stalled", [&] { emit manager->signalFWUpdateFailed(Failure::DeliveryStalled); }},
+        {"failed-newfirmware", [&] { emit manager->signalFWUpdateFailed(Failure::NewFirmwareNotStarted); }},
         // A notice with long texts and the most buttons one can have.
         {"notice",
          [&] {

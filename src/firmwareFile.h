@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// One of the two SysEx files of a firmware update. They come from the controller's maker and
+// ship beside the editor; the editor sends their bytes unchanged, so a file must be one or more
+// complete SysEx messages (F0, data bytes, F7) back to back, and nothing else.
+class FirmwareFile
+{
+    Q_GADGET
+
+public:
+    enum class Problem {
+        None,
+        Missing,
+        Unreadable, // not a plain file, or it cannot be opened or read
+        Empty,
+        NotSysEx,   // does not begin with F0, or is not made of complete F0 ... F7 messages
+    };
+    Q_ENUM(Problem)
+
+    static constexpr char bootloaderName[] = "N-Plank_EnterBootloader.syx";
+    static constexpr char firmwareName[] = "N-Plank.syx";
+
+    // The folders the files are looked for in, in that order, each with a trailing separator.
+    static QStringList folders();
+    // Where a file of that name is looked for.
+    static QString pathOf(const QString &name);
+
+    static FirmwareFile read(const QString &path);
+    static bool isSysEx(const QByteArray &bytes);
+
+    QString path;
+    QByteArray bytes; // empty unless problem is None
+    Problem problem = Problem::Missing;
+};
