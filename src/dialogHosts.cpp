@@ -1,5 +1,7 @@
 #include "dialogHosts.h"
 
+#include "accessibleDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -63,8 +65,9 @@ DialogHosts::~DialogHosts()
 
 void DialogHosts::add(QWidget *host, const Keys &keys)
 {
-    dialogs << Dialog{host, keys};
+    dialogs << Dialog{host, keys, {}};
     host->installEventFilter(this);
+    AccessibleDialog::mark(host);
 }
 
 void DialogHosts::setKeys(QWidget *host, const Keys &keys)
@@ -75,9 +78,9 @@ void DialogHosts::setKeys(QWidget *host, const Keys &keys)
     }
 }
 
-const DialogHosts::Dialog *DialogHosts::find(const QWidget *host) const
+DialogHosts::Dialog *DialogHosts::find(const QWidget *host)
 {
-    for (const Dialog &dialog : dialogs) {
+    for (Dialog &dialog : dialogs) {
         if (dialog.host == host)
             return &dialog;
     }
@@ -102,6 +105,11 @@ QWidget *DialogHosts::topmost() const
     return openHosts.isEmpty() ? nullptr : openHosts.last();
 }
 
+bool DialogHosts::isOpen(QWidget *host) const
+{
+    return openHosts.contains(host);
+}
+
 QRect DialogHosts::area() const
 {
     return overlay->geometry();
@@ -110,7 +118,7 @@ QRect DialogHosts::area() const
 // The overlay over the panel and every dialog opened before, this dialog over the overlay.
 void DialogHosts::shown(QWidget *host)
 {
-    const Dialog *dialog = find(host);
+    Dialog *dialog = find(host);
     if (!dialog || topmost() == host)
         return;
     if (openHosts.isEmpty()) {
@@ -135,7 +143,7 @@ void DialogHosts::hidden(QWidget *host)
     if (const Dialog *below = find(topmost())) {
         overlay->raise();
         below->host->raise();
-        focusInto(*below);
+        restoreFocus(*below);
     } else {
         overlay->hide();
         qApp->removeEventFilter(this);
@@ -163,6 +171,14 @@ void DialogHosts::focusInto(const Dialog &dialog)
 {
     QWidget *target = usable(dialog.keys.focus) ? dialog.keys.focus : tabChain(dialog).value(0);
     (target ? target : dialog.host)->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogHosts::restoreFocus(const Dialog &dialog)
+{
+    if (dialog.focused && within(dialog.host, dialog.focused) && usable(dialog.focused))
+        dialog.focused->setFocus(Qt::OtherFocusReason);
+    else
+        focusInto(dialog);
 }
 
 void DialogHosts::moveFocus(const Dialog &dialog, bool forward)
@@ -208,6 +224,18 @@ bool DialogHosts::handleKey(const Dialog &dialog, QKeyEvent *key)
     }
 }
 
+// Qt gives the focus to a widget under a click before any filter sees the click, and code may
+// move it: whatever takes it outside the dialog gives it back to where it was in the dialog.
+bool DialogHosts::keepFocusInside(Dialog &dialog, QWidget *gaining, bool inside)
+{
+    if (inside) {
+        dialog.focused = gaining;
+        return false;
+    }
+    restoreFocus(dialog);
+    return true;
+}
+
 bool DialogHosts::eventFilter(QObject *watched, QEvent *event)
 {
     if (auto *host = qobject_cast<QWidget *>(watched); host && find(host)) {
@@ -219,13 +247,19 @@ bool DialogHosts::eventFilter(QObject *watched, QEvent *event)
     }
 
     // Input for the window goes to the dialog on top or nowhere; the menu bar stays usable.
-    const Dialog *top = find(topmost());
-    if (!top || !isInput(event->type()))
+    Dialog *top = find(topmost());
+    if (!top || !(isInput(event->type()) || event->type() == QEvent::FocusIn))
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != window || withinMenuBar(widget))
         return false;
-    if (event->type() == QEvent::KeyPress && handleKey(*top, static_cast<QKeyEvent *>(event)))
+    const bool inside = within(top->host, widget);
+    if (event->type() == QEvent::FocusIn)
+        return keepFocusInside(*top, widget, inside);
+    // The dialog's keys work from inside it and from the window around it (where keys go when
+    // nothing has the focus), not from the panel's widgets.
+    if (event->type() == QEvent::KeyPress && (inside || widget->isAncestorOf(top->host)) &&
+        handleKey(*top, static_cast<QKeyEvent *>(event)))
         return true;
-    return !within(top->host, widget);
+    return !inside;
 }

@@ -14,7 +14,7 @@ class QWidget;
 // goes with them, the dialog opened last is on top, and focus moves into it and back to where it
 // was. While one is open it owns the input, as a modal dialog would: no key, wheel or click
 // reaches the panel or another dialog behind it, Tab and Shift+Tab stay inside it, Escape presses
-// its cancelling button and Return its default one.
+// its cancelling button and Return its default one. Screen readers know each host as a dialog.
 class DialogHosts : public QObject
 {
     Q_OBJECT
@@ -40,6 +40,7 @@ public:
 
     // The dialog on top, or null while none is open.
     QWidget *topmost() const;
+    bool isOpen(QWidget *host) const;
     // The area the overlay dims, which the dialogs are centred on.
     QRect area() const;
 
@@ -55,14 +56,17 @@ private:
     {
         QWidget *host;
         Keys keys;
+        QPointer<QWidget> focused; // its widget that had the focus last
     };
 
-    const Dialog *find(const QWidget *host) const;
+    Dialog *find(const QWidget *host);
     void shown(QWidget *host);
     void hidden(QWidget *host);
     QList<QWidget *> tabChain(const Dialog &dialog) const;
     void focusInto(const Dialog &dialog);
+    void restoreFocus(const Dialog &dialog);
     bool handleKey(const Dialog &dialog, QKeyEvent *key);
+    bool keepFocusInside(Dialog &dialog, QWidget *gaining, bool inside);
     void moveFocus(const Dialog &dialog, bool forward);
 
     QWidget *window;

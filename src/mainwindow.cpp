@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "SelectAllSpinbox.h"
+#include "accessibleNames.h"
 #include "controllerSync.h"
 #include "dialogHosts.h"
 #include "firmwareNotices.h"
@@ -26,6 +27,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+
+#include <iterator>
 
 namespace {
 
@@ -100,6 +103,12 @@ const char *const kFocusClearingWidgets[] = {
     "bend_range_label", "midi_channel_label", "tilt_cc_label", "pressure_cc_label",
 };
 
+// Tab reads the panel top to bottom: the fields, then the sliders (which the form creates first).
+const char *const kPanelTabOrder[] = {
+    "midi_channel", "pressure_cc", "tilt_cc", "bend_range", "bend_range_tilt",
+    "velocity_sensitivity", "pressure_sensitivity", "tilt_sensitivity",
+};
+
 const char kToolTipsKey[] = "toolTipsEnabled";
 
 // %1 is the colour variant of the indicator image.
@@ -156,10 +165,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     setUpDialogHosts();
     slotInitMenuBar();
+    addQuitAction();
     notices = new NoticeDialog(dialogs, ui->centralWidget);
     slotConnectInterfaces();
     slotConnectElements();
     filterEveryWidget();
+    orderPanelTabs();
     setUpOverlay();
     watchForFocusClearingClicks();
     InterfaceFont::loadShipped();
@@ -169,6 +180,7 @@ MainWindow::MainWindow(QWidget *parent)
     presetInterface->slotReadJson();
     slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
     setUpControllerSync();
+    describeForScreenReaders();
 }
 
 MainWindow::~MainWindow()
@@ -216,7 +228,8 @@ void MainWindow::setUpDialogHosts()
     dialogs->add(fwUpdateCompleteHost, {fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok, fwUpdateCompleteUi->ok});
     // The update at work cannot be escaped.
     dialogs->add(fwProgressHost, {});
-    dialogs->add(settingsHost, {nullptr, settingsUi->close, nullptr});
+    // CLOSE is its only button: Return presses it, as a dialog's only button would.
+    dialogs->add(settingsHost, {nullptr, settingsUi->close, settingsUi->close});
     connect(dialogs, &DialogHosts::topmostChanged, this, &MainWindow::updateActionStates);
 }
 
@@ -477,6 +490,35 @@ void MainWindow::attachMenuBar()
 #endif
 }
 
+// Quit takes the window's own close path, so the preset is written as on any close. Until there
+// is a menu to hold it, the action sits on the window, where its shortcut works.
+void MainWindow::addQuitAction()
+{
+    quitAction = new QAction("Quit", this);
+    quitAction->setMenuRole(QAction::QuitRole);
+    // Ctrl+Q on Linux desktops; a platform that names no quit key gets Ctrl+Q as well.
+    const QList<QKeySequence> standard = QKeySequence::keyBindings(QKeySequence::Quit);
+    quitAction->setShortcuts(standard.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL + Qt::Key_Q)} : standard);
+    connect(quitAction, &QAction::triggered, this, &QWidget::close);
+    QWidget::addAction(quitAction);
+}
+
+// Qt takes a widget for already in place when it follows the one before it round the end of the
+// window's focus chain, as the sliders would after the fields: so this runs once the dialogs'
+// buttons have closed that chain.
+void MainWindow::orderPanelTabs()
+{
+    for (size_t i = 1; i < std::size(kPanelTabOrder); ++i)
+        setTabOrder(control(kPanelTabOrder[i - 1]), control(kPanelTabOrder[i]));
+}
+
+// The captions and the indicator are images: screen readers take their words from here.
+void MainWindow::describeForScreenReaders()
+{
+    AccessibleNames::describe(this);
+    AccessibleNames::showConnection(ui->label, controllerConnected);
+}
+
 // The action's text says what choosing it will do.
 void MainWindow::applyToolTipSetting(bool show)
 {
@@ -503,10 +545,13 @@ void MainWindow::slotConnected(bool connected)
     ui->label->setStyleSheet(QString(connected ? kIndicatorOn : kIndicatorOff).arg("grey"));
     controllerConnected = connected;
     updateActionStates();
+    AccessibleNames::showConnection(ui->label, connected);
 }
 
 // The hardware commands need the controller; while a dialog is open, no command may change what
-// is behind it: only the preferences' own revert works, and only on the settings dialog.
+// is behind it: only the preferences' own revert works, and only on the settings dialog. Quit
+// waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
+// edited: a change would be sent to it mid-update.
 void MainWindow::updateActionStates()
 {
     QWidget *dialog = dialogs->topmost();
@@ -515,6 +560,8 @@ void MainWindow::updateActionStates()
     for (const char *revert : {"revertPreset", "revertSensitivities"})
         appMenuBar->findChild<QAction *>(revert)->setEnabled(!dialog);
     appMenuBar->findChild<QAction *>("revertPreferences")->setEnabled(!dialog || dialog == settingsHost);
+    appMenuBar->findChild<QAction *>("Preferences")->setEnabled(!dialogs->isOpen(fwProgressHost));
+    quitAction->setEnabled(!dialog);
 }
 
 void MainWindow::slotSetFwUpdateMessage()

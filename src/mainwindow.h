@@ -59,6 +59,8 @@ public:
     QAction *updateAction = nullptr;
     QAction *toolTipsAction = nullptr;
     QAction *closeDialogAction = nullptr;
+    // Closes the window as its close button does.
+    QAction *quitAction = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;
@@ -106,6 +108,9 @@ private:
     QWidget *control(const char *name) const;
     void setControl(const char *name, const QVariant &value);
     void applyToolTipSetting(bool show);
+    void addQuitAction();
+    void orderPanelTabs();
+    void describeForScreenReaders();
     void connectFirmwareUpdate();
     void showUpdateStage(FirmwareUpdate::Stage stage);
     void showUpdateProgress(int percent);

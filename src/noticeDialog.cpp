@@ -75,6 +75,7 @@ void NoticeDialog::layOut(const Notice &notice)
     const int subWidth = kWidth - 2 * kFrameMargin;
     const int textWidth = subWidth - 2 * kTextMargin;
     ui->headline->setText(notice.headline);
+    noticeHost->setAccessibleName(notice.headline);
     ui->message->setText(notice.message);
     ui->message->setTextFormat(Qt::PlainText);
 

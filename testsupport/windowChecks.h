@@ -16,6 +16,14 @@ inline void showActive(MainWindow *window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+// The mouse wheel turned over a widget, by degrees (15 a notch; positive away from the user).
+inline void turnWheel(QWidget *target, int degrees)
+{
+    QWheelEvent wheel(QPointF(5, 5), QPointF(target->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, degrees * 8),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
 // The overlay and the dialog hosts that are showing, bottom first.
 inline QStringList visibleDialogs(const MainWindow *window)
 {

@@ -2,16 +2,18 @@
 # Takes a picture of the editor window under a virtual X display (Xvfb), for looking at the
 # panel without a desktop:
 #
-#     tools/screenshot.sh [--desktop] [--simulated] [--dialog NAME] [picture.png]
+#     tools/screenshot.sh [--desktop] [--simulated] [--dialog NAME | --focus OBJECT] [picture.png]
 #
 # NAME is one of tools/showdialog's (run it without a name for the list).
 #
-# The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog).
-# With --dialog, the window is shown by tools/showdialog with that dialog open over it, or in
-# one of the controller's states with the connection indicator's tool tip open (see its head
-# for the names). --desktop: a window manager (twm) draws the window's title bar, and the picture
-# takes in whatever lies over the window too (a tool tip). --simulated: a simulated N-Plank
-# with firmware 1.0.0 is plugged in (the preload of tools/run-simulated.sh).
+# The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog,
+# build/screenshot-focus-<object>.png with --focus). With --dialog, the window is shown by
+# tools/showdialog with that dialog open over it, or in one of the controller's states with the
+# connection indicator's tool tip open (see its head for the names); with --focus, with the
+# widget of that object name holding the keyboard focus. --desktop: a window manager (twm) draws
+# the window's title bar, and the picture takes in whatever lies over the window too (a tool
+# tip). --simulated: a simulated N-Plank with firmware 1.0.0 is plugged in (the preload of
+# tools/run-simulated.sh).
 # Builds first when a program is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,7 @@ preload=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --dialog) dialog=${2:?"--dialog needs a name"}; shift 2 ;;
+        --focus) dialog="focus ${2:?"--focus needs an object name"}"; shift 2 ;;
         --desktop) desktop=1; shift ;;
         --simulated)
             preload=(env LD_PRELOAD="$PWD/build/testsupport/libnplank_simulated_midi.so"
@@ -31,8 +34,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ -n "$dialog" ]; then
-    program=(build/tools/showdialog "$dialog")
-    out=$(realpath -m "${1:-build/screenshot-$dialog.png}")
+    program=(build/tools/showdialog $dialog)
+    out=$(realpath -m "${1:-build/screenshot-${dialog/ /-}.png}")
 else
     program=(build/NPlankEditor/bin/nplank-editor)
     out=$(realpath -m "${1:-build/screenshot.png}")

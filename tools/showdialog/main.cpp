@@ -1,7 +1,8 @@
-// Opens the editor window with one of its dialogs shown over the dimmed panel, so that
-// tools/screenshot.sh can take a picture of it:
+// Opens the editor window with one of its dialogs shown over the dimmed panel, or with the
+// keyboard focus on one of its widgets, so that tools/screenshot.sh can take a picture of it:
 //
-//     showdialog NAME      (without a name: the list of names)
+//     showdialog NAME                  (without a name: the list of names)
+//     showdialog focus <object name>
 //
 // or in one of the controller's states, with the connection indicator's tool tip open:
 //
@@ -89,6 +90,11 @@ int main(int argc, char *argv[])
                                        "/Resources/presets/nplank.json can be selected and copied.",
                                    {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
          }},
+        {"focus",
+         [&] {
+             if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
+                 widget->setFocus(Qt::TabFocusReason);
+         }},
     };
     // Each is given what to do once its state is reached.
     const auto onceReady = [&](std::function<void()> then) {
@@ -121,7 +127,9 @@ int main(int argc, char *argv[])
 
     const QString name = app.arguments().value(1);
     if (const auto open = dialogs.value(name)) {
+        // Active, as the user sees it: the focused widget shows its focus.
         window.show();
+        window.activateWindow();
         open();
     } else if (const auto reach = states.value(name)) {
         bool shown = false;
