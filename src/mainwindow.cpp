@@ -6,6 +6,7 @@
 #include "dialogHosts.h"
 #include "firmwareNotices.h"
 #include "interfaceFont.h"
+#include "midiMonitor.h"
 #include "noticeDialog.h"
 #include "presetInterface.h"
 #include "sysexEncode.h"
@@ -414,6 +415,10 @@ void MainWindow::slotInitMenuBar()
     updateAction = addAction(hardwareMenu, "Update N-Plank");
     updateAction->setEnabled(false);
     connect(updateAction, &QAction::triggered, this, &MainWindow::slotSendPreset);
+    hardwareMenu->addSeparator();
+    midiMonitor = new MidiMonitor(sysexManager, this);
+    connect(addAction(hardwareMenu, "MIDI Monitor...", "openMidiMonitor"), &QAction::triggered, midiMonitor,
+            &MidiMonitor::open);
 
     QMenu *helpMenu = addMenu("Help", "HelpMenu");
     connect(addAction(helpMenu, "About N-Plank Editor"), &QAction::triggered, this, [this] {

@@ -11,6 +11,7 @@
 
 class ControllerSync;
 class DialogHosts;
+class MidiMonitor;
 class NoticeDialog;
 class PresetInterface;
 class QAction;
@@ -61,6 +62,8 @@ public:
     QAction *closeDialogAction = nullptr;
     // Closes the window as its close button does.
     QAction *quitAction = nullptr;
+    // What the controller sends, in a window of its own beside this one.
+    MidiMonitor *midiMonitor = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;

@@ -80,6 +80,8 @@ void SysexManager::slotSendDeviceQuery()
 
 void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &message)
 {
+    if (sourceName == portName)
+        emit signalControllerMessage(message);
     if (sourceName != portName || !message.isSysEx())
         return;
     const juce::uint8 *data = message.getSysExData();

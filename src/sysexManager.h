@@ -53,6 +53,8 @@ signals:
     void signalControllerReady();
     // After each preset message: whether it was handed to the controller's open port.
     void signalPresetSendResult(bool sent);
+    // Every message that arrives from the controller's input port, whatever its kind.
+    void signalControllerMessage(const MidiMessage &message);
 
 public slots:
     void slotMidiOutputsChanged();

@@ -106,7 +106,7 @@ void TestMenus::menusOnTheBar_data()
                           << QStringList{"Revert to Factory Defaults", "Revert Sensitivities to Default",
                                          "Revert Preferences to Default"};
     QTest::newRow("Hardware") << 1 << "HardwareMenu" << "Hardware"
-                              << QStringList{"Load/Reload Firmware...", "Update N-Plank"};
+                              << QStringList{"Load/Reload Firmware...", "Update N-Plank", kSeparator, "MIDI Monitor..."};
     QTest::newRow("Help") << 2 << "HelpMenu" << "Help"
                           << QStringList{"About N-Plank Editor", "Preferences...", "Close Dialog", "Documentation...",
                                          kSeparator, "Hide Tool Tips"};
@@ -146,6 +146,9 @@ void TestMenus::actionsStartAsBuilt_data()
         << "Revert Preferences to Default" << "revertPreferences" << true << true << QKeySequence();
     QTest::newRow("firmware: no controller yet") << "Load/Reload Firmware..." << "" << false << true << QKeySequence();
     QTest::newRow("update: no controller yet") << "Update N-Plank" << "" << false << true << QKeySequence();
+    // It shows that no controller is connected, and lists it from the moment it is.
+    QTest::newRow("monitor: also without a controller")
+        << "MIDI Monitor..." << "openMidiMonitor" << true << true << QKeySequence();
     QTest::newRow("about") << "About N-Plank Editor" << "" << true << true << QKeySequence();
     QTest::newRow("preferences") << "Preferences..." << "Preferences" << true << true << QKeySequence();
     // Qt disables a hidden action, and its shortcut with it.

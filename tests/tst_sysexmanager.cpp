@@ -299,6 +299,63 @@ private slots:
         QCOMPARE(versions.count(), 0);
     }
 
+    void controllerMessagesAreForwarded_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("forwarded");
+        QTest::addColumn<int>("versions");
+        QTest::newRow("note") << "N-Plank" << QByteArray::fromHex("90 3C 64") << true << 0;
+        QTest::newRow("pitch bend") << "N-Plank" << QByteArray::fromHex("E0 00 60") << true << 0;
+        QTest::newRow("SysEx of another kind") << "N-Plank" << QByteArray::fromHex("F0 7D 01 F7") << true << 0;
+        // Forwarded and read: the monitor shows it, the link still acts on it.
+        QTest::newRow("identity reply") << "N-Plank" << replyBytes(17, 0, 1, 0, 0) << true << 1;
+        QTest::newRow("another device's note") << "Other" << QByteArray::fromHex("90 3C 64") << false << 0;
+        QTest::newRow("a port whose name only begins alike")
+            << "N-Plank 2" << QByteArray::fromHex("B0 01 40") << false << 0;
+    }
+
+    void controllerMessagesAreForwarded()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, message);
+        QFETCH(bool, forwarded);
+        QFETCH(int, versions);
+        SysexManager link;
+        QSignalSpy sent(&link, &SysexManager::signalControllerMessage);
+        QSignalSpy versionSpy(&link, &SysexManager::signalFWVersionNum);
+
+        link.slotReceiveMidiInput(source, MidiMessage(message.constData(), message.size()));
+
+        QCOMPARE(sent.count(), int(forwarded));
+        if (forwarded) {
+            const auto arrived = sent[0][0].value<MidiMessage>();
+            QCOMPARE(toBytes(arrived.getRawData(), arrived.getRawDataSize()), message);
+        }
+        QCOMPARE(versionSpy.count(), versions);
+    }
+
+    // Through the controller's real port: what it plays reaches the signal, in order.
+    void whatTheControllerPlaysIsForwarded()
+    {
+        SysexManager link;
+        QSignalSpy connection(&link, &SysexManager::signalFWVersionNum);
+        auto controller = plugIn();
+        QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 1, kWaitMs);
+        QSignalSpy sent(&link, &SysexManager::signalControllerMessage);
+
+        const QList<QByteArray> played = {QByteArray::fromHex("90 3C 64"), QByteArray::fromHex("D0 57"),
+                                          QByteArray::fromHex("80 3C 40")};
+        for (const QByteArray &message : played)
+            controller->sendMessage(toVector(message));
+
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), played.size(), kWaitMs);
+        for (int i = 0; i < played.size(); ++i) {
+            const auto arrived = sent[i][0].value<MidiMessage>();
+            QCOMPARE(toBytes(arrived.getRawData(), arrived.getRawDataSize()), played[i]);
+        }
+    }
+
     void missingBootloaderFile()
     {
         SysexManager link;

@@ -13,6 +13,10 @@
 // delayed send taken by it, or a send to its port closed behind the link's back. The window shows
 // once the state is reached.
 //
+// monitor: the MIDI monitor window beside the editor's; with a simulated N-Plank
+// (tools/screenshot.sh --desktop --simulated) it lists its identity reply, then what playing
+// it sends.
+//
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
 #include "controllerSync.h"
@@ -21,6 +25,7 @@
 #include "firmwareUpdate.h"
 #include "interfaceFont.h"
 #include "mainwindow.h"
+#include "midiMonitor.h"
 #include "noticeDialog.h"
 #include "resourceFolder.h"
 #include "sysexManager.h"
@@ -29,6 +34,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QMap>
 #include <QSettings>
 #include <QSpinBox>
@@ -82,6 +88,22 @@ int main(int argc, char *argv[])
         {"failed-disconnected", [&] { emit manager->signalFWUpdateFailed(Failure::Disconnected); }},
         {"failed-stalled", [&] { emit manager->signalFWUpdateFailed(Failure::DeliveryStalled); }},
         {"failed-newfirmware", [&] { emit manager->signalFWUpdateFailed(Failure::NewFirmwareNotStarted); }},
+        {"monitor",
+         [&] {
+             // Both windows on the picture's screen.
+             window.move(20, 35);
+             window.midiMonitor->open();
+             QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [&] {
+                 const char *const played[] = {
+                     "90 3C 64", "D0 2A", "D0 57", "B0 01 40", "E0 00 60", "E0 00 20", "80 3C 40",
+                     "95 43 7F", "A5 43 33", "B5 4A 0C", "E5 7F 7F", "C5 05", "85 43 00",
+                 };
+                 for (const char *hex : played) {
+                     const QByteArray bytes = QByteArray::fromHex(hex);
+                     window.midiMonitor->slotShowMessage(MidiMessage(bytes.constData(), bytes.size()));
+                 }
+             });
+         }},
         // A notice with long texts and the most buttons one can have.
         {"notice",
          [&] {
