@@ -1,16 +1,10 @@
 #include "firmwareFile.h"
 
 #include "resourceFolder.h"
+#include "sysExBlock.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-constexpr char kSysExStart = char(0xF0);
-constexpr char kSysExEnd = char(0xF7);
-
-}
 
 QStringList FirmwareFile::folders()
 {
@@ -42,26 +36,11 @@ FirmwareFile FirmwareFile::read(const QString &path)
         file.problem = Problem::Unreadable;
     else if (bytes.isEmpty())
         file.problem = Problem::Empty;
-    else if (!isSysEx(bytes))
+    else if (!SysExBlock::isWhole(bytes))
         file.problem = Problem::NotSysEx;
     else
         file.problem = Problem::None;
     if (file.problem == Problem::None)
         file.bytes = std::move(bytes);
     return file;
-}
-
-// F0, any number of 7-bit data bytes, F7; again and again to the last byte.
-bool FirmwareFile::isSysEx(const QByteArray &bytes)
-{
-    bool inMessage = false;
-    for (const char byte : bytes) {
-        if (byte == kSysExStart && !inMessage)
-            inMessage = true;
-        else if (byte == kSysExEnd && inMessage)
-            inMessage = false;
-        else if ((byte & 0x80) || !inMessage)
-            return false;
-    }
-    return !bytes.isEmpty() && !inMessage;
 }

@@ -31,7 +31,6 @@ public:
     static QString pathOf(const QString &name);
 
     static FirmwareFile read(const QString &path);
-    static bool isSysEx(const QByteArray &bytes);
 
     QString path;
     QByteArray bytes; // empty unless problem is None

@@ -9,6 +9,7 @@
 #include "noticeDialog.h"
 #include "pacedOutput.h"
 #include "simulatedController.h"
+#include "sysExBlock.h"
 #include "sysexManager.h"
 #include "temporaryHome.h"
 #include "testBytes.h"
@@ -290,7 +291,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, sysEx);
-        QCOMPARE(FirmwareFile::isSysEx(bytes), sysEx);
+        QCOMPARE(SysExBlock::isWhole(bytes), sysEx);
     }
 
     // A folder or a pipe in the file's place is not read (a pipe would never end).

@@ -1,43 +1,11 @@
 #include "commands.h"
 
 #include "controllerLink.h"
+#include "sysExBlock.h"
 
 #include <QFileInfo>
 
 namespace {
-
-constexpr unsigned char kSysExStart = 0xF0;
-constexpr unsigned char kSysExEnd = 0xF7;
-
-QString hexByte(unsigned char byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-// What stops a block from going out whole as SysEx messages, or an empty text; counts the
-// messages. The port layer sends a block unchanged, so only complete F0...F7 messages back to
-// back reach the controller as they stand in the file.
-QString sysexProblem(const QByteArray &block, int &messages)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(block.constData());
-    const int size = block.size();
-    if (size == 0)
-        return QStringLiteral("the file is empty");
-    messages = 0;
-    for (int at = 0; at < size; ++at) {
-        if (data[at] != kSysExStart)
-            return QStringLiteral("byte %1 is %2 where a SysEx message must begin with F0").arg(at).arg(hexByte(data[at]));
-        const int start = at;
-        while (++at < size && data[at] < 0x80) {
-        }
-        if (at == size)
-            return QStringLiteral("the SysEx message at byte %1 has no F7 end").arg(start);
-        if (data[at] != kSysExEnd)
-            return QStringLiteral("byte %1 is %2 inside the SysEx message at byte %3").arg(at).arg(hexByte(data[at])).arg(start);
-        ++messages;
-    }
-    return QString();
-}
 
 // What goes to the controller for a file.
 struct Block
@@ -64,7 +32,7 @@ bool readBlock(const QString &path, Block &block, int &exitCode)
     block.what = path;
     if (!readInput(path, block.bytes))
         return false;
-    const QString problem = sysexProblem(block.bytes, block.messages);
+    const QString problem = SysExBlock::problem(block.bytes, &block.messages);
     if (!problem.isEmpty()) {
         fail(path + QStringLiteral(": ") + problem);
         return false;
