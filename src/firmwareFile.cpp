@@ -8,12 +8,16 @@
 
 QStringList FirmwareFile::folders()
 {
-    return {ResourceFolder::path() + "Resources/"};
+    return {ResourceFolder::userDataFolder(), ResourceFolder::shippedFolder()};
 }
 
 QString FirmwareFile::pathOf(const QString &name)
 {
-    return folders().constFirst() + name;
+    const QStringList searched = folders();
+    for (const QString &folder : searched)
+        if (QFileInfo::exists(folder + name))
+            return folder + name;
+    return searched.constLast() + name;
 }
 
 FirmwareFile FirmwareFile::read(const QString &path)

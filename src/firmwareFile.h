@@ -6,8 +6,9 @@
 #include <QStringList>
 
 // One of the two SysEx files of a firmware update. They come from the controller's maker and
-// ship beside the editor; the editor sends their bytes unchanged, so a file must be one or more
-// complete SysEx messages (F0, data bytes, F7) back to back, and nothing else.
+// ship beside the editor or are put into the user's data folder; the editor sends their bytes
+// unchanged, so a file must be one or more complete SysEx messages (F0, data bytes, F7) back to
+// back, and nothing else.
 class FirmwareFile
 {
     Q_GADGET
@@ -25,9 +26,11 @@ public:
     static constexpr char bootloaderName[] = "N-Plank_EnterBootloader.syx";
     static constexpr char firmwareName[] = "N-Plank.syx";
 
-    // The folders the files are looked for in, in that order, each with a trailing separator.
+    // The folders the files are looked for in, in that order, each with a trailing separator:
+    // the user's data folder, where a musician can put them without installing anything, then
+    // the shipped folder.
     static QStringList folders();
-    // Where a file of that name is looked for.
+    // The first of the folders that holds a file of that name; the shipped folder when none does.
     static QString pathOf(const QString &name);
 
     static FirmwareFile read(const QString &path);

@@ -27,5 +27,5 @@ void InterfaceFont::prepare()
 
 void InterfaceFont::loadShipped()
 {
-    QFontDatabase::addApplicationFont(QString("%1Resources/FuturaPT-Book.otf").arg(ResourceFolder::path()));
+    QFontDatabase::addApplicationFont(ResourceFolder::shippedFolder() + "FuturaPT-Book.otf");
 }

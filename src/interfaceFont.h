@@ -7,7 +7,7 @@ namespace InterfaceFont {
 // Call before the QApplication is constructed.
 void prepare();
 
-// Loads "Resources/FuturaPT-Book.otf" from the resource folder, when it is there.
+// Loads "FuturaPT-Book.otf" from the shipped folder, when it is there.
 void loadShipped();
 
 }

@@ -1,6 +1,6 @@
 #include "presetInterface.h"
 
-#include "resourceFolder.h"
+#include "presetLocation.h"
 
 #include <QDebug>
 #include <QFile>
@@ -13,7 +13,6 @@
 namespace {
 
 const QString kPresetEntry = QStringLiteral("Preset");
-const QString kPresetFile = QStringLiteral("Resources/presets/nplank.json");
 
 // One parameter of a block: an integer first + step * index, or a text.
 struct Field
@@ -224,7 +223,7 @@ QByteArray PresetInterface::documentText(const QVariantMap &document)
 
 void PresetInterface::slotSetJsonPath()
 {
-    jsonPath = ResourceFolder::path() + kPresetFile;
+    jsonPath = PresetLocation::prepare();
 }
 
 void PresetInterface::slotReadJson()

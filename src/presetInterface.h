@@ -9,7 +9,7 @@ class QTimer;
 
 // The preset store: holds the document of the JSON preset file, stores the window's edits into
 // its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
-// writes the file among the application's resources.
+// writes the file where PresetLocation puts it.
 class PresetInterface : public QWidget
 {
     Q_OBJECT

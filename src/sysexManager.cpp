@@ -18,8 +18,6 @@ SysexManager::SysexManager(QObject *parent)
           this))
 {
     setObjectName("SysexManager");
-    bootloaderPath = FirmwareFile::pathOf(FirmwareFile::bootloaderName);
-    firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
     portName = controllerPortName;
 
     connect(firmwareUpdate, &FirmwareUpdate::stageChanged, this, &SysexManager::signalFWUpdateStage);
@@ -138,13 +136,22 @@ QString SysexManager::outputPortInUse() const
 void SysexManager::slotSendBootloader()
 {
     emit signalFWUpdateStarted();
+    lookUpFiles();
     firmwareUpdate->start(bootloaderPath, firmwarePath, controllerInBootloader);
 }
 
 // The update's second step on its own: the firmware, to a controller taken to be in its bootloader.
 void SysexManager::slotSendFirmware()
 {
+    lookUpFiles();
     firmwareUpdate->start(bootloaderPath, firmwarePath, true);
+}
+
+// Looked up at each update: the musician may put the files in place while the editor runs.
+void SysexManager::lookUpFiles()
+{
+    bootloaderPath = FirmwareFile::pathOf(FirmwareFile::bootloaderName);
+    firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
 }
 
 void SysexManager::tellUnusableFile(const FirmwareFile &file)

@@ -71,6 +71,7 @@ public slots:
 
 private:
     void offerUpdate(const QString &version);
+    void lookUpFiles();
     void tellUnusableFile(const FirmwareFile &file);
 
     bool connected = false;

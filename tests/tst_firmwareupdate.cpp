@@ -267,7 +267,9 @@ private slots:
         QCOMPARE(notice.headline, headline);
         QVERIFY2(notice.message.startsWith(said), qPrintable(notice.message));
         QVERIFY(notice.message.contains("come from the N-Plank's maker"));
-        QVERIFY(notice.message.endsWith("\n" + QDir(home->path()).absolutePath() + "/Resources/"));
+        // Both folders the files are looked for in: the user's data folder, then the shipped one.
+        QVERIFY(notice.message.endsWith(":\n\n" + QDir(home->path()).absolutePath() + "/UserData/\n"
+                                        + QDir(home->path()).absolutePath() + "/Resources/"));
         QCOMPARE(controller->received().size(), size_t(1)); // the identity request alone
         QCOMPARE(controller->restarts(), 0);
         dismissNotice();

@@ -210,6 +210,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkpath("Resources"));
         ResourceFolder::setOverride(folder.path());
+        ResourceFolder::setUserDataOverride(folder.filePath("UserData"));
         const Bytes firmware = TestFirmware::image(size_t(firmwareBytes));
         const std::pair<const char *, Bytes> files[] = {{"N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader()},
                                                         {"N-Plank.syx", firmware}};
@@ -238,6 +239,7 @@ private slots:
     void cleanup()
     {
         ResourceFolder::setOverride(QString());
+        ResourceFolder::setUserDataOverride(QString());
     }
 };
 

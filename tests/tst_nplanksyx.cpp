@@ -47,6 +47,23 @@ private slots:
         QCOMPARE(readFile(out), expected);
     }
 
+    void answersHelpAndVersion_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("help") << "--help" << "^usage: nplank-syx COMMAND \\[ARGUMENTS\\]\n(.|\n)*\nExit status:\n(.|\n)+$";
+        QTest::newRow("version") << "--version" << "^nplank-syx \\d+\\.\\d+\\.\\d+\n$";
+    }
+    void answersHelpAndVersion()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, answer);
+        const Run run = runCompanion({option});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(QRegularExpression(answer).match(QString::fromUtf8(run.out)).hasMatch(), run.out.constData());
+    }
+
     void refusesWhatItCannotDo_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,12 +56,26 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 
     QString resource(const QString &name) const { return folder->filePath("Resources/" + name); }
+    QString userData(const QString &name = QString()) const { return folder->filePath("UserData/") + name; }
 
-    void writeResource(const QString &name, const Bytes &bytes)
+    static void writeFile(const QString &path, const Bytes &bytes)
     {
-        QFile file(resource(name));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(toBytes(bytes));
+    }
+
+    void writeResource(const QString &name, const Bytes &bytes) { writeFile(resource(name), bytes); }
+
+    // What the controller took in after the identity request, joined.
+    static QByteArray firmwareReceived(const SimulatedController &controller)
+    {
+        const std::vector<Bytes> received = controller.received();
+        Bytes arrived;
+        for (size_t i = 1; i < received.size(); ++i)
+            arrived.insert(arrived.end(), received[i].begin(), received[i].end());
+        return toBytes(arrived);
     }
 
     static std::unique_ptr<SimulatedController> plugIn(SimulatedController::Options options = {})
@@ -82,11 +97,13 @@ private slots:
         QVERIFY(folder->isValid());
         QVERIFY(QDir(folder->path()).mkpath("Resources"));
         ResourceFolder::setOverride(folder->path());
+        ResourceFolder::setUserDataOverride(userData());
     }
 
     void cleanup()
     {
         ResourceFolder::setOverride(QString());
+        ResourceFolder::setUserDataOverride(QString());
         folder.reset();
     }
 
@@ -413,11 +430,37 @@ private slots:
 
         link.slotSendFirmware();
         QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(9), kWaitMs);
-        const std::vector<Bytes> received = controller->received();
-        Bytes arrived;
-        for (size_t i = 1; i < received.size(); ++i)
-            arrived.insert(arrived.end(), received[i].begin(), received[i].end());
-        QCOMPARE(toBytes(arrived), toBytes(firmware));
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+    }
+
+    // The files are looked for at each update, in the user's data folder first: a musician may
+    // put them there while the editor runs.
+    void firmwareIsTakenFromTheUsersFolderFirst_data()
+    {
+        QTest::addColumn<bool>("inUserData");
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("user's data folder only") << true << false;
+        QTest::newRow("shipped folder only") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void firmwareIsTakenFromTheUsersFolderFirst()
+    {
+        QFETCH(bool, inUserData);
+        QFETCH(bool, shipped);
+        const Bytes users = TestFirmware::image(2 * 256);
+        const Bytes shippedFirmware = TestFirmware::image(3 * 256);
+        auto controller = plugIn();
+        SysexManager link;
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+        if (inUserData)
+            writeFile(userData("N-Plank.syx"), users);
+        if (shipped)
+            writeResource("N-Plank.syx", shippedFirmware);
+
+        link.slotSendFirmware();
+        const Bytes &expected = inUserData ? users : shippedFirmware;
+        QTRY_COMPARE_WITH_TIMEOUT(controller->received().size(), size_t(1 + expected.size() / 256), kWaitMs);
+        QCOMPARE(firmwareReceived(*controller), toBytes(expected));
     }
 
     void updateCycle_data()

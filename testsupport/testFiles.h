@@ -7,18 +7,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A temporary resource folder, with its Resources/presets folder unless asked not to, that the
-// editor's classes use for as long as it lives.
+// A temporary application folder, with its Resources/presets folder unless asked not to, that the
+// editor's classes use for as long as it lives; its UserData folder (not made) stands for the
+// user's data folder, so that no test reads or writes the user's own files.
 class PresetFolder
 {
 public:
     explicit PresetFolder(bool withPresetsFolder = true)
     {
         ResourceFolder::setOverride(dir.path());
+        ResourceFolder::setUserDataOverride(userData());
         if (withPresetsFolder)
             QDir(dir.path()).mkpath(QStringLiteral("Resources/presets"));
     }
-    ~PresetFolder() { ResourceFolder::setOverride(QString()); }
+    ~PresetFolder()
+    {
+        ResourceFolder::setOverride(QString());
+        ResourceFolder::setUserDataOverride(QString());
+    }
     PresetFolder(const PresetFolder &) = delete;
     PresetFolder &operator=(const PresetFolder &) = delete;
 
@@ -26,6 +32,7 @@ public:
     {
         return dir.path() + QStringLiteral("/Resources/presets/") + name;
     }
+    QString userData(const QString &name = QString()) const { return dir.path() + QStringLiteral("/UserData/") + name; }
     QStringList files() const
     {
         return QDir(dir.path() + QStringLiteral("/Resources/presets")).entryList(QDir::Files);

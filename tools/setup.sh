@@ -4,10 +4,11 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev juce-modules-source libasound2-dev
+    qtbase5-dev libqt5svg5-dev juce-modules-source libasound2-dev
     libgtest-dev libbenchmark-dev
     fonts-league-spartan
     xvfb xauth xdotool x11-utils imagemagick xxd twm
+    dpkg-dev file help2man lintian desktop-file-utils appstream man-db
 )
 
 missing=()

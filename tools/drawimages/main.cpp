@@ -4,7 +4,14 @@
 //
 //     drawimages <repository>/ui
 //
+// With "icons", it draws the application's icon into a hicolor theme folder instead (the build
+// does this for the installed files):
+//
+//     drawimages icons <folder> <icon name>
+//
 // The captions are set in the interface font, so League Spartan must be installed.
+
+#include "appIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +22,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -213,8 +221,10 @@ int main(int argc, char *argv[])
     // Draws into images only: no display needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 4 && !std::strcmp(argv[1], "icons"))
+        return AppIcon::writeThemeIcons(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: drawimages <ui folder>\n");
+        std::fprintf(stderr, "usage: drawimages <ui folder> | drawimages icons <folder> <icon name>\n");
         return 2;
     }
     if (QFontInfo(QFont(kFontFamily)).family() != kFontFamily) {

@@ -73,7 +73,8 @@ const ExitStatus kExitStatuses[] = {
 
 void printCommands(FILE *stream)
 {
-    std::fputs("usage: nplank-syx COMMAND [ARGUMENTS]\n", stream);
+    std::fputs("usage: nplank-syx COMMAND [ARGUMENTS]\n"
+               "       nplank-syx --help | --version\n", stream);
     for (const Command &command : kCommands)
         std::fprintf(stream, "  nplank-syx %s\n      %s\n", command.usage, command.description);
 }
@@ -119,6 +120,10 @@ int main(int argc, char *argv[])
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h"))
         return help();
+    if (name == QLatin1String("--version")) {
+        std::puts("nplank-syx " NPLANK_VERSION);
+        return 0;
+    }
     for (const Command &command : kCommands) {
         if (name == QLatin1String(command.name))
             return command.run(arguments);
