@@ -9,6 +9,8 @@
 #include "midiMonitor.h"
 #include "noticeDialog.h"
 #include "presetInterface.h"
+#include "presetNotices.h"
+#include "presetSaveOnClose.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
 #include "ui_aboutDialogForm.h"
@@ -178,6 +180,11 @@ MainWindow::MainWindow(QWidget *parent)
     fillBendTables();
 
     presetInterface->slotSetJsonPath();
+    connect(presetInterface, &PresetInterface::signalFactoryPresetLoaded, this,
+            [this](const QString &path, const QString &reason, const QString &keptCopy) {
+                notices->show(PresetNotices::factoryPresetLoaded(path, reason, keptCopy));
+            });
+    presetSaving = new PresetSaveOnClose(presetInterface, notices, this);
     presetInterface->slotReadJson();
     slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
     setUpControllerSync();
@@ -369,22 +376,26 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// A revert changes many settings at once: they are saved at once, too.
 void MainWindow::slotRevertPreset()
 {
     for (const ControlValue &value : kPresetDefaults)
         setControl(value.control, value.number);
+    presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertSensitivities()
 {
     for (const ControlValue &value : kSensitivityDefaults)
         setControl(value.control, value.number);
+    presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertPreferences()
 {
     for (const ControlValue &value : kPreferenceDefaults)
         setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+    presetInterface->slotWriteJson();
 }
 
 // Sends the stored preset at once; a delayed send still pending follows as usual.
@@ -703,7 +714,10 @@ void MainWindow::slotConnectInterfaces()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    presetInterface->slotWriteJson();
+    if (!presetSaving->allowsClose()) {
+        event->ignore();
+        return;
+    }
     qDebug() << "closing...";
     QMainWindow::closeEvent(event);
 }

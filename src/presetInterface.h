@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 
 class QTimer;
 
+Q_DECLARE_LOGGING_CATEGORY(lcPresetFile)
+
 // The preset store: holds the document of the JSON preset file, stores the window's edits into
 // its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
-// writes the file where PresetLocation puts it.
+// writes the file where PresetLocation puts it: at start-up, after each delayed send and on
+// close. A file that gives no preset leaves the factory preset in the store.
 class PresetInterface : public QWidget
 {
     Q_OBJECT
@@ -33,6 +37,11 @@ public:
     // True from an edit until its delayed send has gone out.
     bool sendDelayRunning() const;
 
+    QString filePath() const { return jsonPath; }
+    // Writes the document to the file. Returns why it failed, for the musician; empty on
+    // success. A store that was given no file keeps its document in memory only.
+    QString save();
+
     QTimer *sendTimer;
     int sendCounter = 0;
     QVariantMap jsonMap;
@@ -41,6 +50,9 @@ signals:
     void signalSendEncodedJson(QVariantMap preset);
     // A value of the preset was stored: what the controller holds is now behind.
     void signalPresetChanged();
+    // The file read gave no usable preset, so the factory preset was loaded. keptCopy is where
+    // the damaged file was set aside, empty when it was not.
+    void signalFactoryPresetLoaded(const QString &path, const QString &reason, const QString &keptCopy);
 
 public slots:
     void slotSetJsonPath();
@@ -53,8 +65,10 @@ public slots:
     void slotSendPreset();
 
 private:
-    bool keepUnreadableFile() const;
+    bool keepUnreadableFile();
 
     QVariantMap defaultMap;
     QString jsonPath;
+    // Where keepUnreadableFile() last set a damaged file aside.
+    QString keptCopy;
 };

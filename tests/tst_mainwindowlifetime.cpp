@@ -18,6 +18,14 @@ bool watching = false;
 
 }
 
+// Paired with the operator delete below: memory that delete hands to free() must come from malloc().
+void *operator new(std::size_t size)
+{
+    if (void *pointer = std::malloc(size ? size : 1))
+        return pointer;
+    throw std::bad_alloc();
+}
+
 void operator delete(void *pointer) noexcept
 {
     if (watching) {

@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the whole test suite.
+# Builds everything, then runs the whole test suite. With --sanitize as the first argument, the
+# build goes into build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer, and any
+# report of theirs fails the test that caused it. Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    export BUILD_DIR=build-sanitize NPLANK_SANITIZE=ON
+    # Leaks are reported at exit; those inside third-party libraries are listed, with reasons, in
+    # the suppressions file. Preloading the simulated MIDI service puts it ahead of the runtime.
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:verify_asan_link_order=0"
+    export LSAN_OPTIONS="suppressions=$PWD/tools/sanitizer-leaks.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
 tools/build.sh
-cd build
+cd "${BUILD_DIR:-build}"
 ctest --output-on-failure --timeout 600 "$@"

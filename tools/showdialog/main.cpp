@@ -27,6 +27,7 @@
 #include "mainwindow.h"
 #include "midiMonitor.h"
 #include "noticeDialog.h"
+#include "presetInterface.h"
 #include "resourceFolder.h"
 #include "sysexManager.h"
 #include "ui_fwoodDialogForm.h"
@@ -35,6 +36,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSettings>
 #include <QSpinBox>
@@ -112,6 +116,19 @@ int main(int argc, char *argv[])
                                        "/Resources/presets/nplank.json can be selected and copied.",
                                    {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
          }},
+        // A damaged preset file found, as at start-up: set aside, factory settings loaded.
+        {"preset-set-aside",
+         [&] {
+             const QString path = window.presetInterface->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             QFile file(path);
+             if (file.open(QIODevice::WriteOnly))
+                 file.write("{\"Preset\": {\"Globals_Gain\": 1");
+             file.close();
+             window.presetInterface->slotReadJson();
+         }},
+        // The preset folder does not exist in the temporary folder: closing cannot save.
+        {"save-failed", [&] { window.close(); }},
         {"focus",
          [&] {
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
