@@ -11,6 +11,8 @@ constexpr int kAnnouncePort = 1;
 
 const char kClientName[] = "N-Plank Editor port watch";
 
+constexpr std::chrono::seconds kRetryInterval {1};
+
 QString identifierOf(int client, int port)
 {
     return QString("%1-%2").arg(client).arg(port);
@@ -47,6 +49,7 @@ AlsaPortLister::~AlsaPortLister()
 
 void AlsaPortLister::open()
 {
+    lastTry = std::chrono::steady_clock::now();
     snd_lib_error_set_handler(ignoreAlsaError);
     const int opened = snd_seq_open(&handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
     snd_lib_error_set_handler(nullptr);
@@ -66,11 +69,20 @@ void AlsaPortLister::update()
 {
     departures.clear();
     if (!handle) {
-        open();
+        if (std::chrono::steady_clock::now() - lastTry >= kRetryInterval)
+            open();
         return;
     }
     if (readAnnouncements() || !hearsAnnouncements)
         readPorts();
+}
+
+int AlsaPortLister::announcementDescriptor() const
+{
+    pollfd descriptor {};
+    if (!handle || !hearsAnnouncements || snd_seq_poll_descriptors(handle, &descriptor, 1, POLLIN) != 1)
+        return -1;
+    return descriptor.fd;
 }
 
 bool AlsaPortLister::departed(const QString &identifier) const

@@ -8,6 +8,8 @@ Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
 namespace {
 
 constexpr int kPollIntervalMs = 100;
+// Where the service's announcements call the poll, and where there is no service yet.
+constexpr int kFallbackPollIntervalMs = 1000;
 
 // No reply of a device the editor talks to comes near this; a SysEx message still growing past it
 // is a device gone wrong or a flood, and is dropped rather than held.
@@ -48,13 +50,14 @@ MidiManager::MidiManager(QObject *parent)
     setObjectName("MidiManager");
     qRegisterMetaType<MidiMessage>("MidiMessage");
     connect(&pollTimer, &QTimer::timeout, this, &MidiManager::slot_PollDevices);
-    pollTimer.start(kPollIntervalMs);
     serviceReached = portLister.reachesService();
+    listenToService();
 }
 
 MidiManager::~MidiManager()
 {
     pollTimer.stop();
+    announcements.reset();
     openOutputs.clear();
     openInputs.clear();
     retiredInput.reset();
@@ -85,7 +88,21 @@ void MidiManager::noteServiceState()
     if (portLister.reachesService() == serviceReached)
         return;
     serviceReached = portLister.reachesService();
+    listenToService();
     emit signal_ServiceChanged(serviceReached);
+}
+
+// Each poll drains the announcements, so the descriptor calls it once for each piece of news.
+void MidiManager::listenToService()
+{
+    const int descriptor = portLister.announcementDescriptor();
+    if (descriptor >= 0) {
+        announcements = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        connect(announcements.get(), &QSocketNotifier::activated, this, &MidiManager::slot_PollDevices);
+    } else {
+        announcements.reset();
+    }
+    pollTimer.start(descriptor < 0 && serviceReached ? kPollIntervalMs : kFallbackPollIntervalMs);
 }
 
 // The names of the open ports that the test picks out, given each port's name and identifier.

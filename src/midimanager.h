@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,7 +22,8 @@ Q_DECLARE_METATYPE(MidiMessage)
 
 // The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
 // to an open output named by the caller, forwards every complete incoming message with its port's
-// name, and polls every 100 ms for ports coming and going. Sends go through PacedOutput, which
+// name, and looks for ports coming and going whenever the MIDI service announces news, and
+// every second besides (every 100 ms where the service's announcements cannot be heard). Sends go through PacedOutput, which
 // on Linux delivers a SysEx block larger than the device's buffer whole (see there). Without a
 // MIDI service it keeps polling for the service to appear, and tells when it does.
 //
@@ -97,6 +99,7 @@ private:
 
     Listing list(const QVector<AlsaPortLister::Port> &ports);
     void noteServiceState();
+    void listenToService();
     Listing listInputs();
     Listing listOutputs();
     void dropDepartedPorts();
@@ -122,6 +125,7 @@ private:
     AlsaPortLister portLister;
     // As the last poll found it.
     bool serviceReached = false;
+    std::unique_ptr<QSocketNotifier> announcements;
     // A port dropped since the last poll makes the poll report a change, even when another port
     // of the same name has taken its place in the meantime.
     bool inputDropped = false;

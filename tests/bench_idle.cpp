@@ -2,10 +2,13 @@
 // from the kernel's accounting of the process's own threads (/proc/<pid>/task/*/schedstat), in
 // three cases: no MIDI service, a service without the controller, the controller attached.
 // The shipped editor runs offscreen from a scratch folder; the service and the controller are the
-// simulated ones, loaded with LD_PRELOAD. Without a service the editor meets the machine's own
-// libasound, which is the case measured only where the machine has no sequencer.
+// simulated ones, loaded with LD_PRELOAD, and the simulated devices' own threads are not counted.
+// Without a service the editor meets the machine's own libasound: on a machine with a sequencer
+// that case measures the service instead.
 //
 //     bench_idle [seconds per case (60)] [editor] [simulated service library]
+
+#include "simulatedController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,15 +36,21 @@ const Case kCases[] = {
     {"controller attached", true, {"NPLANK_SIM_LAYOUT=usb", "NPLANK_SIM_VERSION=1.0.0"}},
 };
 
-// Nanoseconds on a CPU, all threads of the process that are alive now.
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Nanoseconds on a CPU, all threads of the editor that are alive now.
 qint64 cpuNanoseconds(qint64 pid)
 {
     qint64 total = 0;
     const QDir tasks(QString("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + "/schedstat"));
-        if (stat.open(QIODevice::ReadOnly))
-            total += stat.readAll().split(' ').value(0).toLongLong();
+        if (readFile(tasks.filePath(task + "/comm")).trimmed() == SimulatedController::threadName)
+            continue;
+        total += readFile(tasks.filePath(task + "/schedstat")).split(' ').value(0).toLongLong();
     }
     return total;
 }
