@@ -12,16 +12,13 @@ const char kDesignFamily[] = "Futura PT";
 // SIL Open Font License; Debian's fonts-league-spartan.
 const char kFreeFamily[] = "League Spartan";
 
-// The panel is laid out in points of 72 per inch (12pt is 12 pixels). League Spartan runs
-// about a twelfth wider than Futura PT Book, so its points are taken at 66 per inch (12pt is
-// 11 pixels) to keep every text inside its fixed label.
-const char kFontDpi[] = "66";
-
 }
 
+// The panel and its dialogs give their texts pixel sizes in their own style sheets, so they keep
+// their designed size whatever the desktop's font resolution; the menu bar, the system's dialogs
+// and every program the editor starts keep the desktop's own font settings.
 void InterfaceFont::prepare()
 {
-    qputenv("QT_FONT_DPI", kFontDpi);
     QFont::insertSubstitution(kDesignFamily, kFreeFamily);
 }
 

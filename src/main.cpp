@@ -50,6 +50,8 @@ int main(int argc, char *argv[])
     if (answeredTextOption(argc, argv))
         return 0;
     InterfaceFont::prepare();
+    // Takes the images' "@2x" versions on screens of twice the density.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     MainWindow window;
     window.show();

@@ -19,6 +19,7 @@
 #include "ui_fwoodDialogForm.h"
 #include "ui_mainwindow.h"
 #include "ui_settingsDialogForm.h"
+#include "windowPlacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QTimer>
@@ -117,10 +119,10 @@ const char kToolTipsKey[] = "toolTipsEnabled";
 // %1 is the colour variant of the indicator image.
 const char kIndicatorOn[] =
     "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_on_%1.png); }"
-    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 12pt 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
+    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
 const char kIndicatorOff[] =
     "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_off_%1.png); }"
-    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 12pt 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
+    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
 
 // Over HTTPS, so that nobody on the way can swap the document.
 const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
@@ -163,7 +165,6 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle("N-Plank Editor[*]");
     setObjectName("MainWindow");
     panelSize = size();
-    setGeometry(400, 35, panelSize.width(), panelSize.height());
     setFixedSize(panelSize);
 
     setUpDialogHosts();
@@ -189,6 +190,12 @@ MainWindow::MainWindow(QWidget *parent)
     slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
     setUpControllerSync();
     describeForScreenReaders();
+    placeOnScreen();
+}
+
+void MainWindow::placeOnScreen()
+{
+    move(WindowPlacement::startPosition(frameGeometry().size(), screen()->availableGeometry()));
 }
 
 MainWindow::~MainWindow()
@@ -649,17 +656,20 @@ void MainWindow::setUpControllerSync()
     connect(controllerSync, &ControllerSync::signalStatusChanged, this, &MainWindow::showControllerState);
     connect(controllerSync, &ControllerSync::signalSendFailed, this, &MainWindow::tellSendFailed);
     connect(sysexManager, &SysexManager::signalFWUpdateComplete, this, &MainWindow::tellSettingsRestored);
+    connect(sysexManager, &SysexManager::signalServiceChanged, this, &MainWindow::showControllerState);
     // The indicator's tip reports rather than explains: it shows while tips are off, too.
     ui->label->removeEventFilter(&toolTipFilter);
     showControllerState();
 }
 
 // At a glance, the title's modified marker; on demand, the indicator's tool tip, one part a
-// line (plain text: a line is never wrapped).
+// line (plain text: a line is never wrapped), first of all a missing MIDI service.
 void MainWindow::showControllerState()
 {
     setWindowModified(controllerSync->isPending());
-    const QStringList parts = controllerSync->statusLines();
+    QStringList parts = controllerSync->statusLines();
+    if (!sysexManager->isServiceAvailable())
+        parts.prepend(MidiManager::noServiceMessage);
     ui->label->setToolTip(parts.join('\n'));
 }
 
@@ -710,6 +720,15 @@ void MainWindow::slotConnectInterfaces()
     });
     connect(fwUpdateCompleteUi->ok, &QAbstractButton::clicked, this, [this] { dialogs->close(fwUpdateCompleteHost); });
     connectFirmwareUpdate();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!placedWithFrame) {
+        placedWithFrame = true;
+        placeOnScreen();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -99,6 +99,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateActionStates();
@@ -126,9 +127,12 @@ private:
     void showControllerState();
     void tellSendFailed();
     void tellSettingsRestored();
+    void placeOnScreen();
 
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;
     // As the device link last reported it.
     bool controllerConnected = false;
+    // Placed again once shown, when the size of its frame is known.
+    bool placedWithFrame = false;
 };

@@ -8,6 +8,8 @@ Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
 namespace {
 
 constexpr int kPollIntervalMs = 100;
+// Where the service's announcements call the poll, and where there is no service yet.
+constexpr int kFallbackPollIntervalMs = 1000;
 
 // No reply of a device the editor talks to comes near this; a SysEx message still growing past it
 // is a device gone wrong or a flood, and is dropped rather than held.
@@ -48,12 +50,14 @@ MidiManager::MidiManager(QObject *parent)
     setObjectName("MidiManager");
     qRegisterMetaType<MidiMessage>("MidiMessage");
     connect(&pollTimer, &QTimer::timeout, this, &MidiManager::slot_PollDevices);
-    pollTimer.start(kPollIntervalMs);
+    serviceReached = portLister.reachesService();
+    listenToService();
 }
 
 MidiManager::~MidiManager()
 {
     pollTimer.stop();
+    announcements.reset();
     openOutputs.clear();
     openInputs.clear();
     retiredInput.reset();
@@ -68,14 +72,37 @@ QString MidiManager::listedName(const QString &portName, const QString &clientNa
     return portName;
 }
 
-MidiManager::Listing MidiManager::list(const juce::Array<juce::MidiDeviceInfo> &devices)
+MidiManager::Listing MidiManager::list(const QVector<AlsaPortLister::Port> &ports)
 {
     Listing listing;
-    for (const juce::MidiDeviceInfo &device : devices) {
-        listing.names << listedName(fromJuce(device.name), clientWatch.clientName(fromJuce(device.identifier)));
-        listing.identifiers.add(device.identifier);
+    for (const AlsaPortLister::Port &port : ports) {
+        listing.names << listedName(port.name, port.clientName);
+        listing.identifiers.add(toJuce(port.identifier));
     }
     return listing;
+}
+
+// Told once each time the service is reached or lost, not at every poll.
+void MidiManager::noteServiceState()
+{
+    if (portLister.reachesService() == serviceReached)
+        return;
+    serviceReached = portLister.reachesService();
+    listenToService();
+    emit signal_ServiceChanged(serviceReached);
+}
+
+// Each poll drains the announcements, so the descriptor calls it once for each piece of news.
+void MidiManager::listenToService()
+{
+    const int descriptor = portLister.announcementDescriptor();
+    if (descriptor >= 0) {
+        announcements = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        connect(announcements.get(), &QSocketNotifier::activated, this, &MidiManager::slot_PollDevices);
+    } else {
+        announcements.reset();
+    }
+    pollTimer.start(descriptor < 0 && serviceReached ? kPollIntervalMs : kFallbackPollIntervalMs);
 }
 
 // The names of the open ports that the test picks out, given each port's name and identifier.
@@ -91,9 +118,9 @@ QStringList MidiManager::namesOf(const std::vector<std::unique_ptr<Port>> &open,
 
 void MidiManager::dropDepartedPorts()
 {
-    clientWatch.takeDepartures();
+    portLister.update();
     const auto departed = [this](const QString &, const juce::String &identifier) {
-        return clientWatch.departed(fromJuce(identifier));
+        return portLister.departed(fromJuce(identifier));
     };
     dropInputs(namesOf(openInputs, inputIndexByName, departed));
     dropOutputs(namesOf(openOutputs, outputIndexByName, departed));
@@ -118,7 +145,7 @@ void MidiManager::dropOutputs(const QStringList &names)
 MidiManager::Listing MidiManager::listInputs()
 {
     dropDepartedPorts();
-    const Listing listing = list(juce::MidiInput::getAvailableDevices());
+    const Listing listing = list(portLister.inputs());
     dropInputs(namesOf(openInputs, inputIndexByName, [&](const QString &name, const juce::String &identifier) {
         return !listing.lists(name, identifier);
     }));
@@ -128,7 +155,7 @@ MidiManager::Listing MidiManager::listInputs()
 MidiManager::Listing MidiManager::listOutputs()
 {
     dropDepartedPorts();
-    const Listing listing = list(juce::MidiOutput::getAvailableDevices());
+    const Listing listing = list(portLister.outputs());
     dropOutputs(namesOf(openOutputs, outputIndexByName, [&](const QString &name, const juce::String &identifier) {
         return !listing.lists(name, identifier);
     }));
@@ -232,6 +259,7 @@ void MidiManager::slot_PollDevices()
 {
     const QStringList inputs = getInputDevices();
     const QStringList outputs = getOutputDevices();
+    noteServiceState();
     const bool inputsChanged = inputs != lastInputNames || inputDropped;
     const bool outputsChanged = outputs != lastOutputNames || outputDropped;
     inputDropped = outputDropped = false;
@@ -282,10 +310,10 @@ QString MidiManager::outputServiceName(const QString &name) const
     const auto found = outputIndexByName.constFind(name);
     if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(openOutputs.size()))
         return QString();
-    const juce::String identifier = openOutputs[*found]->getIdentifier();
-    for (const juce::MidiDeviceInfo &device : juce::MidiOutput::getAvailableDevices())
-        if (device.identifier == identifier)
-            return fromJuce(device.name);
+    const QString identifier = fromJuce(openOutputs[*found]->getIdentifier());
+    for (const AlsaPortLister::Port &port : portLister.outputs())
+        if (port.identifier == identifier)
+            return port.name;
     return QString();
 }
 

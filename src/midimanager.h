@@ -1,11 +1,12 @@
 #pragma once
 
-#include "alsaClientWatch.h"
+#include "alsaPortLister.h"
 #include "pacedOutput.h"
 #include "sequencerOutput.h"
 
 #include <QMap>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,8 +22,10 @@ Q_DECLARE_METATYPE(MidiMessage)
 
 // The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
 // to an open output named by the caller, forwards every complete incoming message with its port's
-// name, and polls every 100 ms for ports coming and going. Sends go through PacedOutput, which
-// on Linux delivers a SysEx block larger than the device's buffer whole (see there).
+// name, and looks for ports coming and going whenever the MIDI service announces news, and
+// every second besides (every 100 ms where the service's announcements cannot be heard). Sends go through PacedOutput, which
+// on Linux delivers a SysEx block larger than the device's buffer whole (see there). Without a
+// MIDI service it keeps polling for the service to appear, and tells when it does.
 //
 // Port names on Linux: the kernel names a USB device's port after the device and its cable or
 // jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
@@ -54,8 +57,10 @@ public:
 
     // The MIDI service's own name for the output port open under name; empty when none is open.
     QString outputServiceName(const QString &name) const;
-    // False when the MIDI service could not be reached as this manager was made.
-    bool serviceAvailable() const { return clientWatch.reachesService(); }
+    // False while the MIDI service cannot be reached.
+    bool serviceAvailable() const { return portLister.reachesService(); }
+    // What the console and the window say while there is no MIDI service.
+    static constexpr char noServiceMessage[] = "No MIDI service (the ALSA sequencer is not running): still looking";
     bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }
     // True while a SysEx block sent to the open output of that name is still being paced out.
     bool isDelivering(const QString &name);
@@ -67,6 +72,8 @@ signals:
     void signal_MidiInputsChanged();
     void signal_MidiOutputsChanged();
     void signal_ReceiveMidiInput(QString sourceName, const MidiMessage &message);
+    // The MIDI service has become reachable, or has been lost.
+    void signal_ServiceChanged(bool available);
 
 private slots:
     void slot_PollDevices();
@@ -90,7 +97,9 @@ private:
     void dropOverlongPartialSysEx(int size);
     static void logDroppedSysEx(int size);
 
-    Listing list(const juce::Array<juce::MidiDeviceInfo> &devices);
+    Listing list(const QVector<AlsaPortLister::Port> &ports);
+    void noteServiceState();
+    void listenToService();
     Listing listInputs();
     Listing listOutputs();
     void dropDepartedPorts();
@@ -113,7 +122,10 @@ private:
     std::vector<std::unique_ptr<PacedOutput>> openOutputs;
     QMap<QString, int> outputIndexByName;
 
-    AlsaClientWatch clientWatch;
+    AlsaPortLister portLister;
+    // As the last poll found it.
+    bool serviceReached = false;
+    std::unique_ptr<QSocketNotifier> announcements;
     // A port dropped since the last poll makes the poll report a change, even when another port
     // of the same name has taken its place in the meantime.
     bool inputDropped = false;

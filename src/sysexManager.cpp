@@ -30,6 +30,18 @@ SysexManager::SysexManager(QObject *parent)
     connect(midiManager.get(), &MidiManager::signal_MidiOutputsChanged, this, &SysexManager::slotMidiOutputsChanged);
     // Emitted on JUCE's receiving thread: the automatic connection queues it onto this thread.
     connect(midiManager.get(), &MidiManager::signal_ReceiveMidiInput, this, &SysexManager::slotReceiveMidiInput);
+    connect(midiManager.get(), &MidiManager::signal_ServiceChanged, this, &SysexManager::reportService);
+    if (!midiManager->serviceAvailable())
+        reportService(false);
+}
+
+// The developer's console hears of a missing service once, as the window does; the port layer
+// keeps looking for it.
+void SysexManager::reportService(bool available)
+{
+    if (!available)
+        qCWarning(lcDeviceLink).noquote() << MidiManager::noServiceMessage;
+    emit signalServiceChanged(available);
 }
 
 SysexManager::~SysexManager() = default;

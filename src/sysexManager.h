@@ -30,6 +30,8 @@ public:
     static constexpr char expectedFirmware[] = "1.0.0";
 
     bool isConnected() const { return connected; }
+    // False while there is no MIDI service to find the controller through.
+    bool isServiceAvailable() const { return midiManager->serviceAvailable(); }
     bool isFwUpdateInProgress() const { return firmwareUpdate->isRunning(); }
     // The controller's last identity reply, since it connected, came from its bootloader.
     bool isControllerInBootloader() const { return controllerInBootloader; }
@@ -38,6 +40,8 @@ public:
 
 signals:
     void signalConnected(bool connected);
+    // The MIDI service has become reachable, or has been lost.
+    void signalServiceChanged(bool available);
     void signalFWVersionNum(QString version);
     void signalFWUpdateStarted();
     void signalFWUpdateComplete();
@@ -72,6 +76,7 @@ public slots:
 private:
     void offerUpdate(const QString &version);
     void lookUpFiles();
+    void reportService(bool available);
     void tellUnusableFile(const FirmwareFile &file);
 
     bool connected = false;

@@ -5,11 +5,13 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_mainwindow.h"
+#include "windowPlacement.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolTip>
 #include <QtTest>
 
@@ -21,7 +23,7 @@ private slots:
     void init();
     void cleanup();
 
-    void opensFixedAt400By35();
+    void opensFixedSizedAtItsStartPosition();
     void noWidgetDrawsAFocusRing();
     void everyWidgetFollowsTheToolTipSwitch();
     void bendTables_data();
@@ -53,13 +55,14 @@ void TestMainWindow::cleanup()
     delete home;
 }
 
-// The menu bar sits in the window above the 340 x 563 panel, which keeps its whole size.
-void TestMainWindow::opensFixedAt400By35()
+// The menu bar sits in the window above the 340 x 563 panel, which keeps its whole size, placed
+// as WindowPlacement says for this screen.
+void TestMainWindow::opensFixedSizedAtItsStartPosition()
 {
     const int bar = window->menuBar()->height();
     QVERIFY(bar > 0);
     const QSize size(340, 563 + bar);
-    QCOMPARE(window->geometry(), QRect(QPoint(400, 35), size));
+    QCOMPARE(window->geometry(), QRect(WindowPlacement::startPosition(size, window->screen()->availableGeometry()), size));
     QCOMPARE(window->minimumSize(), size);
     QCOMPARE(window->maximumSize(), size);
 

@@ -61,7 +61,8 @@ void TestResources::everyImageInEveryColour()
 void TestResources::holdsTheImagesOnly()
 {
     QCOMPARE(QDir(":/ui").entryList(), QStringList{"ui_images"});
-    QCOMPARE(QDir(":/ui/ui_images").entryList(QDir::Files).size(), 17 * 5);
+    // Each image at two densities.
+    QCOMPARE(QDir(":/ui/ui_images").entryList(QDir::Files).size(), 17 * 5 * 2);
 }
 
 QTEST_GUILESS_MAIN(TestResources)

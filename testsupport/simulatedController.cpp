@@ -4,6 +4,7 @@
 #include "virtualSequencer.h"
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -165,6 +166,7 @@ void SimulatedController::closePorts()
 
 void SimulatedController::run()
 {
+    pthread_setname_np(pthread_self(), threadName);
     snd_midi_event_t *decoder = nullptr;
     snd_midi_event_new(kEventLimit, &decoder);
     snd_midi_event_no_status(decoder, 1);

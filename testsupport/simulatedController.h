@@ -61,6 +61,9 @@ public:
         Bytes body;         // the 476 body bytes, unpacked
     };
 
+    // The name of the thread each controller runs on, for telling its cost from the program's.
+    static constexpr char threadName[] = "simulated-midi";
+
     explicit SimulatedController(Options options);
     ~SimulatedController();
 

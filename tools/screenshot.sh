@@ -2,7 +2,7 @@
 # Takes a picture of the editor window under a virtual X display (Xvfb), for looking at the
 # panel without a desktop:
 #
-#     tools/screenshot.sh [--desktop] [--simulated] [--dialog NAME | --focus OBJECT] [picture.png]
+#     tools/screenshot.sh [--desktop] [--simulated] [--screen WxH] [--dialog NAME | --focus OBJECT] [picture.png]
 #
 # NAME is one of tools/showdialog's (run it without a name for the list).
 #
@@ -13,19 +13,22 @@
 # widget of that object name holding the keyboard focus. --desktop: a window manager (twm) draws
 # the window's title bar, and the picture takes in whatever lies over the window too (a tool
 # tip). --simulated: a simulated N-Plank with firmware 1.0.0 is plugged in (the preload of
-# tools/run-simulated.sh).
+# tools/run-simulated.sh). --screen: the virtual screen's size in pixels [1024x768]; with
+# QT_SCALE_FACTOR=2 in the environment the window is drawn at twice its size.
 # Builds first when a program is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dialog=""
 desktop=""
+screen=1024x768
 preload=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --dialog) dialog=${2:?"--dialog needs a name"}; shift 2 ;;
         --focus) dialog="focus ${2:?"--focus needs an object name"}"; shift 2 ;;
         --desktop) desktop=1; shift ;;
+        --screen) screen=${2:?"--screen needs a size"}; shift 2 ;;
         --simulated)
             preload=(env LD_PRELOAD="$PWD/build/testsupport/libnplank_simulated_midi.so"
                      NPLANK_SIM_LAYOUT=usb NPLANK_SIM_VERSION=1.0.0)
@@ -52,7 +55,7 @@ printf '%s\n' 'UsePPosition "on"' RandomPlacement NoGrabServer \
     'TitleFont "fixed"' 'MenuFont "fixed"' 'IconFont "fixed"' 'ResizeFont "fixed"' 'IconManagerFont "fixed"' \
     > "$scratch/twmrc"
 
-HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" xvfb-run -a -s "-screen 0 1024x768x24 -br" bash -c '
+HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" xvfb-run -a -s "-screen 0 ${screen}x24 -br" bash -c '
     set -euo pipefail
     out=$1 desktop=$2 twmrc=$3
     shift 3

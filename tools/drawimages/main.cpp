@@ -1,6 +1,7 @@
 // Draws the editor's artwork: every caption, slider half, title, logo and indicator image of
 // the compiled-in resource collection, in each colour scheme, and writes the collection file
-// that lists them. Run it after changing the art:
+// that lists them. Each image is drawn twice: at its size, and at twice its size for screens of
+// twice the density ("name@2x.png", which Qt picks there). Run it after changing the art:
 //
 //     drawimages <repository>/ui
 //
@@ -159,6 +160,14 @@ void dropdownArrows(QPainter &p, const QSize &size, const Scheme &s, const QStri
     }
 }
 
+struct Density
+{
+    int ratio;
+    const char *suffix; // Qt's name for the image at that density
+};
+
+const Density kDensities[] = {{1, ""}, {2, "@2x"}};
+
 using Painter = void (*)(QPainter &, const QSize &, const Scheme &, const QString &);
 
 struct Artwork
@@ -189,9 +198,11 @@ const Artwork kArtwork[] = {
     {"dropdown_arrows", {5, 13}, dropdownArrows, ""},
 };
 
-QImage draw(const Artwork &art, const Scheme &scheme)
+// The painters draw in the image's own size whatever the density.
+QImage draw(const Artwork &art, const Scheme &scheme, int density)
 {
-    QImage image(art.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(art.size * density, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(density);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -240,12 +251,14 @@ int main(int argc, char *argv[])
     QStringList files;
     for (const Artwork &art : kArtwork) {
         for (const Scheme &scheme : kSchemes) {
-            const QString name = QString("%1_%2.png").arg(art.base, scheme.name);
-            if (!draw(art, scheme).save(ui.filePath("ui_images/" + name))) {
-                std::fprintf(stderr, "drawimages: cannot write %s\n", qPrintable(name));
-                return 1;
+            for (const Density &density : kDensities) {
+                const QString name = QString("%1_%2%3.png").arg(art.base, scheme.name, density.suffix);
+                if (!draw(art, scheme, density.ratio).save(ui.filePath("ui_images/" + name))) {
+                    std::fprintf(stderr, "drawimages: cannot write %s\n", qPrintable(name));
+                    return 1;
+                }
+                files << name;
             }
-            files << name;
         }
     }
     if (!writeCollection(ui.filePath("resources.qrc"), files)) {

@@ -53,6 +53,7 @@
 int main(int argc, char *argv[])
 {
     InterfaceFont::prepare();
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QTemporaryDir home;
     ResourceFolder::setOverride(home.path());
