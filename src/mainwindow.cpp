@@ -8,6 +8,8 @@
 #include "interfaceFont.h"
 #include "midiMonitor.h"
 #include "noticeDialog.h"
+#include "presetFileCommands.h"
+#include "presetHistory.h"
 #include "presetInterface.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
@@ -179,7 +181,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     presetInterface->slotSetJsonPath();
     presetInterface->slotReadJson();
-    slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
+    slotRecallJson(presetInterface->preset());
+    setUpPresetCommands();
     setUpControllerSync();
     describeForScreenReaders();
 }
@@ -369,28 +372,35 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Each revert is one step of the history, whatever the edits just before it.
 void MainWindow::slotRevertPreset()
 {
-    for (const ControlValue &value : kPresetDefaults)
-        setControl(value.control, value.number);
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kPresetDefaults)
+            setControl(value.control, value.number);
+    });
 }
 
 void MainWindow::slotRevertSensitivities()
 {
-    for (const ControlValue &value : kSensitivityDefaults)
-        setControl(value.control, value.number);
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kSensitivityDefaults)
+            setControl(value.control, value.number);
+    });
 }
 
 void MainWindow::slotRevertPreferences()
 {
-    for (const ControlValue &value : kPreferenceDefaults)
-        setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kPreferenceDefaults)
+            setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+    });
 }
 
 // Sends the stored preset at once; a delayed send still pending follows as usual.
 void MainWindow::slotSendPreset()
 {
-    sysexEncode->slotSysExEncodePreset(presetInterface->jsonMap.value("Preset").toMap());
+    sysexEncode->slotSysExEncodePreset(presetInterface->preset());
 }
 
 void MainWindow::slotInitMenuBar()
@@ -495,8 +505,9 @@ void MainWindow::attachMenuBar()
 #endif
 }
 
-// Quit takes the window's own close path, so the preset is written as on any close. Until there
-// is a menu to hold it, the action sits on the window, where its shortcut works.
+// Quit takes the window's own close path, so the preset is written as on any close. The action
+// sits on the window as well as in the File menu, so that its shortcut works wherever the
+// platform puts the menu.
 void MainWindow::addQuitAction()
 {
     quitAction = new QAction("Quit", this);
@@ -506,6 +517,38 @@ void MainWindow::addQuitAction()
     quitAction->setShortcuts(standard.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL + Qt::Key_Q)} : standard);
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
     QWidget::addAction(quitAction);
+}
+
+// Set up once the preset is read: that is where the history starts. The File menu goes before
+// Edit, undo and redo at the top of Edit.
+void MainWindow::setUpPresetCommands()
+{
+    presetHistory = new PresetHistory(presetInterface, this);
+    connect(presetHistory, &PresetHistory::presetRestored, this, &MainWindow::slotRecallJson);
+    connect(presetHistory, &PresetHistory::availabilityChanged, this, &MainWindow::updateActionStates);
+
+    QMenu *editMenu = appMenuBar->findChild<QMenu *>("EditMenu");
+    QAction *firstEdit = editMenu->actions().first();
+    undoAction = new QAction("Undo", editMenu);
+    undoAction->setObjectName("undo");
+    undoAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
+    connect(undoAction, &QAction::triggered, presetHistory, &PresetHistory::undo);
+    redoAction = new QAction("Redo", editMenu);
+    redoAction->setObjectName("redo");
+    redoAction->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+    connect(redoAction, &QAction::triggered, presetHistory, &PresetHistory::redo);
+    editMenu->insertActions(firstEdit, {undoAction, redoAction});
+    editMenu->insertSeparator(firstEdit);
+
+    presetFiles = new PresetFileCommands(presetInterface, presetHistory, notices, userSettings, this);
+    connect(presetFiles, &PresetFileCommands::presetReplaced, this, &MainWindow::slotRecallJson);
+    QMenu *fileMenu = new QMenu("File", appMenuBar);
+    fileMenu->setObjectName("FileMenu");
+    appMenuBar->insertMenu(editMenu->menuAction(), fileMenu);
+    presetFiles->addTo(fileMenu);
+    fileMenu->addSeparator();
+    fileMenu->addAction(quitAction);
+    updateActionStates();
 }
 
 // Qt takes a widget for already in place when it follows the one before it round the end of the
@@ -567,6 +610,9 @@ void MainWindow::updateActionStates()
     appMenuBar->findChild<QAction *>("revertPreferences")->setEnabled(!dialog || dialog == settingsHost);
     appMenuBar->findChild<QAction *>("Preferences")->setEnabled(!dialogs->isOpen(fwProgressHost));
     quitAction->setEnabled(!dialog);
+    undoAction->setEnabled(presetHistory->canUndo() && !dialog);
+    redoAction->setEnabled(presetHistory->canRedo() && !dialog);
+    presetFiles->setEnabled(!dialog);
 }
 
 void MainWindow::slotSetFwUpdateMessage()

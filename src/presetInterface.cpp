@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString kPresetEntry = QStringLiteral("Preset");
 const QString kPresetFile = QStringLiteral("Resources/presets/nplank.json");
 
 // One parameter of a block: an integer first + step * index, or a text.
@@ -204,6 +203,8 @@ QVariantMap buildFactoryDefaults()
 
 } // namespace
 
+const QString PresetInterface::presetEntry = QStringLiteral("Preset");
+
 PresetInterface::PresetInterface(QWidget *parent)
     : QWidget(parent)
     , sendTimer(new QTimer(this))
@@ -288,15 +289,26 @@ void PresetInterface::slotWriteDefaultJson()
 {
     slotSetJsonPath();
     slotConstructDefaultMap();
-    jsonMap.insert(kPresetEntry, defaultMap);
+    jsonMap.insert(presetEntry, defaultMap);
     slotWriteJson();
 }
 
 void PresetInterface::slotStoreJson(QString name, QVariant value)
 {
-    QVariantMap preset = jsonMap.value(kPresetEntry).toMap();
+    QVariantMap preset = jsonMap.value(presetEntry).toMap();
     preset.insert(name, value);
-    jsonMap.insert(kPresetEntry, preset);
+    jsonMap.insert(presetEntry, preset);
+    emit signalPresetChanged();
+}
+
+QVariantMap PresetInterface::preset() const
+{
+    return jsonMap.value(presetEntry).toMap();
+}
+
+void PresetInterface::storePreset(const QVariantMap &preset)
+{
+    jsonMap.insert(presetEntry, preset);
     emit signalPresetChanged();
 }
 
@@ -329,5 +341,5 @@ void PresetInterface::slotSendTimeout()
 
 void PresetInterface::slotSendPreset()
 {
-    emit signalSendEncodedJson(jsonMap.value(kPresetEntry).toMap());
+    emit signalSendEncodedJson(jsonMap.value(presetEntry).toMap());
 }

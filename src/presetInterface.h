@@ -22,6 +22,8 @@ public:
     // Ticks without an edit after which the preset is sent: it goes out on the next tick.
     static constexpr int quietTicks = 500;
 
+    // The member of the preset file's document that holds the preset.
+    static const QString presetEntry;
     // The factory-default preset map: 494 keys, integers as int, texts as QString.
     static QVariantMap factoryDefaults();
     // The preset file's text for a document: Qt's indented JSON, members in key order.
@@ -32,6 +34,11 @@ public:
     void restartSendDelay();
     // True from an edit until its delayed send has gone out.
     bool sendDelayRunning() const;
+
+    // The preset the window shows, as stored.
+    QVariantMap preset() const;
+    // Replaces the whole preset, as one change.
+    void storePreset(const QVariantMap &preset);
 
     QTimer *sendTimer;
     int sendCounter = 0;
