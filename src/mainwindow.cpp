@@ -125,6 +125,14 @@ const char kIndicatorOff[] =
 // Over HTTPS, so that nobody on the way can swap the document.
 const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
 
+void filterWidgets(const QList<QWidget *> &widgets, QObject *toolTipFilter)
+{
+    for (QWidget *widget : widgets) {
+        widget->installEventFilter(toolTipFilter);
+        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
+}
+
 const char *changeSignal(const QObject *control)
 {
     return qobject_cast<const QComboBox *>(control) ? SIGNAL(currentIndexChanged(int)) : SIGNAL(valueChanged(int));
@@ -248,10 +256,7 @@ void MainWindow::centre(QWidget *host, const QSize &size)
 // follow the user's switch, and no platform focus ring is drawn around a focused field.
 void MainWindow::filterEveryWidget()
 {
-    for (QWidget *widget : findChildren<QWidget *>()) {
-        widget->installEventFilter(&toolTipFilter);
-        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
-    }
+    filterWidgets(findChildren<QWidget *>(), &toolTipFilter);
 }
 
 void MainWindow::setUpOverlay()
@@ -548,6 +553,8 @@ void MainWindow::setUpPresetCommands()
     presetFiles->addTo(fileMenu);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
+    // Made after the window's other widgets were filtered.
+    filterWidgets(fileMenu->findChildren<QWidget *>() << fileMenu, &toolTipFilter);
     updateActionStates();
 }
 

@@ -1,6 +1,7 @@
 #include "presetFileCommands.h"
 
 #include "noticeDialog.h"
+#include "presetFile.h"
 #include "presetHistory.h"
 #include "presetInterface.h"
 #include "presetMessageReader.h"
@@ -11,11 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cerrno>
@@ -29,8 +26,6 @@ namespace {
 
 const char kRecentKey[] = "presetFiles/recent";
 constexpr int kRecentCount = 6;
-// Far above any preset file the editor writes (about 20 KB); a larger file is none of its.
-constexpr qint64 kPresetFileLimit = 1 << 20;
 
 struct ChoiceDialog
 {
@@ -52,6 +47,12 @@ const QString kUnchanged = QStringLiteral(" Your current settings are unchanged.
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// A reason as a sentence of its own: system messages come without the full stop.
+QString sentence(const QString &reason)
+{
+    return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
 }
 
 // A file's whole content, or why it cannot be had.
@@ -93,38 +94,6 @@ FileContent readRegularFile(const QString &path, qint64 limit)
     }
     content.problem = content.bytes.size() > limit ? FileContent::Problem::TooLarge : FileContent::Problem::None;
     return content;
-}
-
-// Replaced whole or not at all; returns why it failed, or an empty text.
-QString writeWhole(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    // A short write (a full disk) reports no error of its own, but must not replace the file.
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    return file.commit() ? QString() : file.errorString();
-}
-
-// The preset of a preset file's text, completed from the factory defaults, or why it is none.
-QString readPreset(const QByteArray &text, QVariantMap &preset)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
-    const QJsonValue entry = document.object().value(PresetInterface::presetEntry);
-    if (!entry.isObject())
-        return QStringLiteral("it holds no \"%1\" settings").arg(PresetInterface::presetEntry);
-    preset = PresetInterface::factoryDefaults();
-    const QVariantMap read = entry.toObject().toVariantMap();
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        preset.insert(it.key(), it.value());
-    return QString();
 }
 
 }
@@ -203,27 +172,20 @@ void PresetFileCommands::choose(Choice choice, void (PresetFileCommands::*comman
 
 void PresetFileCommands::openPreset(const QString &path)
 {
-    const QString headline = QStringLiteral("Preset not opened");
-    const FileContent content = readRegularFile(path, kPresetFileLimit);
-    if (content.problem == FileContent::Problem::Unreadable)
-        return refuse(headline, QStringLiteral("%1 cannot be read: %2.").arg(shown(path), content.reason) + kUnchanged);
-    QVariantMap preset;
-    const QString problem = content.problem == FileContent::Problem::TooLarge
-                                ? QStringLiteral("it is larger than any preset file")
-                                : readPreset(content.bytes, preset);
-    if (!problem.isEmpty())
-        return refuse(headline, QStringLiteral("%1 is not an N-Plank preset: %2.").arg(shown(path), problem) + kUnchanged);
-    replacePreset(preset);
+    const PresetFile::Reading reading = PresetFile::read(path);
+    if (reading.problem != PresetFile::Problem::None)
+        return refuse(QStringLiteral("Preset not opened"),
+                      QStringLiteral("%1 could not be opened. %2").arg(shown(path), reading.reason) + kUnchanged);
+    replacePreset(reading.preset());
     remember(path);
 }
 
 void PresetFileCommands::savePresetAs(const QString &path)
 {
-    const QVariantMap document{{PresetInterface::presetEntry, store->preset()}};
-    const QString problem = writeWhole(path, PresetInterface::documentText(document));
+    const QVariantMap document{{PresetFile::presetMember, store->preset()}};
+    const QString problem = PresetFile::write(path, PresetInterface::documentText(document));
     if (!problem.isEmpty())
-        return refuse(QStringLiteral("Preset not saved"),
-                      QStringLiteral("%1 could not be written: %2.").arg(shown(path), problem));
+        return refuse(QStringLiteral("Preset not saved"), QStringLiteral("%1 could not be written. %2").arg(shown(path), sentence(problem)));
     remember(path);
 }
 
@@ -231,9 +193,9 @@ void PresetFileCommands::exportSysEx(const QString &path)
 {
     SysExEncode encoder;
     encoder.slotSysExEncodePreset(store->preset());
-    const QString problem = writeWhole(path, encoder.sysexBuffer);
+    const QString problem = PresetFile::write(path, encoder.sysexBuffer);
     if (!problem.isEmpty())
-        refuse(QStringLiteral("SysEx not exported"), QStringLiteral("%1 could not be written: %2.").arg(shown(path), problem));
+        refuse(QStringLiteral("SysEx not exported"), QStringLiteral("%1 could not be written. %2").arg(shown(path), sentence(problem)));
 }
 
 // The message carries most of the preset: what it does not (the fourth CC stream, the keys'

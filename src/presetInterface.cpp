@@ -1,17 +1,20 @@
 #include "presetInterface.h"
 
+#include "presetFile.h"
 #include "resourceFolder.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <climits>
 
+Q_LOGGING_CATEGORY(lcPresetFile, "nplank.presetfile")
+
 namespace {
 
+const QString &kPresetEntry = PresetFile::presetMember;
 const QString kPresetFile = QStringLiteral("Resources/presets/nplank.json");
 
 // One parameter of a block: an integer first + step * index, or a text.
@@ -201,9 +204,13 @@ QVariantMap buildFactoryDefaults()
     return map;
 }
 
-} // namespace
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
-const QString PresetInterface::presetEntry = QStringLiteral("Preset");
+} // namespace
 
 PresetInterface::PresetInterface(QWidget *parent)
     : QWidget(parent)
@@ -228,60 +235,60 @@ void PresetInterface::slotSetJsonPath()
     jsonPath = ResourceFolder::path() + kPresetFile;
 }
 
+// Missing and empty files are what a first start finds: the factory preset is loaded without
+// a word. Anything else that gives no preset is told; a damaged file is set aside at once and
+// the factory preset written in its place.
 void PresetInterface::slotReadJson()
 {
-    QFile file(jsonPath);
-    // Opening read-write creates a missing file; a read-only file is read all the same.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)
-        && !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "WARNING: JSON not found";
+    const PresetFile::Reading reading = PresetFile::read(jsonPath);
+    using Problem = PresetFile::Problem;
+    const bool found = reading.problem != Problem::Missing && reading.problem != Problem::NotAFile
+                       && reading.problem != Problem::Unreadable;
+    qDebug() << (found ? "JSON Found" : "WARNING: JSON not found");
+    jsonMap = reading.document;
+    if (reading.problem == Problem::None || reading.problem == Problem::Missing || reading.problem == Problem::Empty)
         return;
-    }
-    qDebug() << "JSON Found";
-    jsonMap = QJsonDocument::fromJson(file.readAll()).toVariant().toMap();
+    keptCopy.clear();
+    if (reading.mustBeKept())
+        slotWriteJson();
+    emit signalFactoryPresetLoaded(jsonPath, reading.reason, keptCopy);
 }
 
-// The file is replaced as a whole (a temporary file in the same folder renamed over it), so a
-// failure part way leaves the former file as it was.
 void PresetInterface::slotWriteJson()
 {
-    QSaveFile file(jsonPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || !keepUnreadableFile()) {
-        qDebug() << "JSON not found on write";
-        return;
-    }
-    const QByteArray text = documentText(jsonMap);
-    // A short write (a full disk) reports no error of its own, but must not replace the file.
-    if (file.write(text) != text.size())
-        file.cancelWriting();
-    if (!file.commit())
-        qDebug() << "Could not write" << jsonPath << file.errorString();
+    const QString reason = save();
+    if (!reason.isEmpty())
+        qCWarning(lcPresetFile) << "cannot write" << jsonPath << "-" << reason;
 }
 
-// A file that holds something other than a JSON object read as an empty document; it is the
-// user's only copy of whatever it held, so it is kept beside itself before being replaced.
-// False when it could not be kept (nor read), and must not be replaced.
-bool PresetInterface::keepUnreadableFile() const
+QString PresetInterface::save()
 {
-    QFile file(jsonPath);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    file.close();
-    if (content.trimmed().isEmpty() || QJsonDocument::fromJson(content).isObject())
-        return true;
+    if (jsonPath.isEmpty())
+        return QString();
+    if (!keepUnreadableFile())
+        return QStringLiteral("Its former content could not be kept beside it.");
+    return PresetFile::write(jsonPath, documentText(jsonMap));
+}
 
+// A file whose content a write would lose is the user's only copy of whatever it held: it is
+// kept beside itself, under a name no earlier copy has, before it is replaced; once, however
+// often a replacement fails. False when it could not be kept, and must not be replaced.
+bool PresetInterface::keepUnreadableFile()
+{
+    if (!PresetFile::read(jsonPath).mustBeKept())
+        return true;
+    if (!keptCopy.isEmpty() && fileContent(keptCopy) == fileContent(jsonPath))
+        return true;
     const QString kept = jsonPath + QStringLiteral(".unreadable");
     QString keptPath = kept;
     for (int n = 1; QFile::exists(keptPath); ++n)
         keptPath = kept + QLatin1Char('.') + QString::number(n);
-    if (!file.copy(keptPath)) {
-        qDebug() << "Could not keep unreadable preset file as" << keptPath;
+    if (!QFile::copy(jsonPath, keptPath)) {
+        qCWarning(lcPresetFile) << "cannot keep unreadable preset file as" << keptPath;
         return false;
     }
-    qDebug() << "Kept unreadable preset file as" << keptPath;
+    qCInfo(lcPresetFile) << "kept unreadable preset file as" << keptPath;
+    keptCopy = keptPath;
     return true;
 }
 
@@ -289,26 +296,26 @@ void PresetInterface::slotWriteDefaultJson()
 {
     slotSetJsonPath();
     slotConstructDefaultMap();
-    jsonMap.insert(presetEntry, defaultMap);
+    jsonMap.insert(kPresetEntry, defaultMap);
     slotWriteJson();
 }
 
 void PresetInterface::slotStoreJson(QString name, QVariant value)
 {
-    QVariantMap preset = jsonMap.value(presetEntry).toMap();
+    QVariantMap preset = jsonMap.value(kPresetEntry).toMap();
     preset.insert(name, value);
-    jsonMap.insert(presetEntry, preset);
+    jsonMap.insert(kPresetEntry, preset);
     emit signalPresetChanged();
 }
 
 QVariantMap PresetInterface::preset() const
 {
-    return jsonMap.value(presetEntry).toMap();
+    return jsonMap.value(kPresetEntry).toMap();
 }
 
 void PresetInterface::storePreset(const QVariantMap &preset)
 {
-    jsonMap.insert(presetEntry, preset);
+    jsonMap.insert(kPresetEntry, preset);
     emit signalPresetChanged();
 }
 
@@ -336,10 +343,12 @@ void PresetInterface::slotSendTimeout()
     if (sendCounter++ >= quietTicks) {
         slotSendPreset();
         sendTimer->stop();
+        // What was just sent is saved, so that a crash loses at most the edits since.
+        slotWriteJson();
     }
 }
 
 void PresetInterface::slotSendPreset()
 {
-    emit signalSendEncodedJson(jsonMap.value(presetEntry).toMap());
+    emit signalSendEncodedJson(jsonMap.value(kPresetEntry).toMap());
 }

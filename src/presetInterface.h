@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 
 class QTimer;
 
+Q_DECLARE_LOGGING_CATEGORY(lcPresetFile)
+
 // The preset store: holds the document of the JSON preset file, stores the window's edits into
 // its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
-// writes the file among the application's resources.
+// writes the file among the application's resources: at start-up, after each delayed send and
+// on close. A file that gives no preset leaves the factory preset in the store.
 class PresetInterface : public QWidget
 {
     Q_OBJECT
@@ -22,8 +26,6 @@ public:
     // Ticks without an edit after which the preset is sent: it goes out on the next tick.
     static constexpr int quietTicks = 500;
 
-    // The member of the preset file's document that holds the preset.
-    static const QString presetEntry;
     // The factory-default preset map: 494 keys, integers as int, texts as QString.
     static QVariantMap factoryDefaults();
     // The preset file's text for a document: Qt's indented JSON, members in key order.
@@ -40,6 +42,11 @@ public:
     // Replaces the whole preset, as one change.
     void storePreset(const QVariantMap &preset);
 
+    QString filePath() const { return jsonPath; }
+    // Writes the document to the file. Returns why it failed, for the musician; empty on
+    // success. A store that was given no file keeps its document in memory only.
+    QString save();
+
     QTimer *sendTimer;
     int sendCounter = 0;
     QVariantMap jsonMap;
@@ -48,6 +55,9 @@ signals:
     void signalSendEncodedJson(QVariantMap preset);
     // A value of the preset was stored: what the controller holds is now behind.
     void signalPresetChanged();
+    // The file read gave no usable preset, so the factory preset was loaded. keptCopy is where
+    // the damaged file was set aside, empty when it was not.
+    void signalFactoryPresetLoaded(const QString &path, const QString &reason, const QString &keptCopy);
 
 public slots:
     void slotSetJsonPath();
@@ -60,8 +70,10 @@ public slots:
     void slotSendPreset();
 
 private:
-    bool keepUnreadableFile() const;
+    bool keepUnreadableFile();
 
     QVariantMap defaultMap;
     QString jsonPath;
+    // Where keepUnreadableFile() last set a damaged file aside.
+    QString keptCopy;
 };

@@ -5,6 +5,7 @@
 #include "dialogHosts.h"
 #include "mainwindow.h"
 #include "noticeDialog.h"
+#include "presetFile.h"
 #include "presetFileCommands.h"
 #include "presetHistory.h"
 #include "presetInterface.h"
@@ -46,7 +47,7 @@ QByteArray presetMessage(const QVariantMap &preset)
 
 QByteArray presetDocument(const QVariantMap &preset)
 {
-    return PresetInterface::documentText({{PresetInterface::presetEntry, preset}});
+    return PresetInterface::documentText({{PresetFile::presetMember, preset}});
 }
 
 // A preset that differs from the factory's in every kind of transmitted value: numbers, the
@@ -290,23 +291,27 @@ private slots:
 
         const QString notOpened = "Preset not opened";
         const QString notImported = "SysEx not imported";
-        QTest::newRow("open: no such file") << "openPreset" << "" << QByteArray() << notOpened
-                                            << "missing.json cannot be read: No such file or directory.";
+        QTest::newRow("open: no such file")
+            << "openPreset" << "" << QByteArray() << notOpened << "missing.json could not be opened. It does not exist.";
         QTest::newRow("open: a folder") << "openPreset" << "folder" << QByteArray() << notOpened
-                                        << "folder cannot be read: it is a folder.";
+                                        << "folder could not be opened. It is a folder, a pipe or a device, not a file.";
         QTest::newRow("open: a FIFO") << "openPreset" << "fifo" << QByteArray() << notOpened
-                                      << "fifo cannot be read: it is not a regular file.";
+                                      << "fifo could not be opened. It is a folder, a pipe or a device, not a file.";
+        QTest::newRow("open: empty") << "openPreset" << "empty.json" << QByteArray("\n") << notOpened
+                                     << "empty.json could not be opened. It is empty.";
         QTest::newRow("open: cut off") << "openPreset" << "cut.json" << QByteArray(R"({"Preset": {"Globals_Gain": 1)")
-                                       << notOpened << "cut.json is not an N-Plank preset: it is not JSON";
+                                       << notOpened << "cut.json could not be opened. It is damaged: it is not valid JSON.";
         QTest::newRow("open: binary") << "openPreset" << "noise.json" << QByteArray("\xF0\x00\x01\xF7", 4) << notOpened
-                                      << "noise.json is not an N-Plank preset: it is not JSON";
+                                      << "noise.json could not be opened. It is damaged: it is not valid JSON.";
         QTest::newRow("open: a list") << "openPreset" << "list.json" << QByteArray("[1, 2]") << notOpened
-                                      << "list.json is not an N-Plank preset: it holds no \"Preset\" settings.";
+                                      << "list.json could not be opened. It is damaged: it holds no JSON object.";
+        QTest::newRow("open: no preset") << "openPreset" << "other.json" << QByteArray(R"({"Name": "N-Plank"})")
+                                         << notOpened << "other.json could not be opened. It holds no preset.";
         QTest::newRow("open: preset not an object")
             << "openPreset" << "number.json" << QByteArray(R"({"Preset": 3})") << notOpened
-            << "number.json is not an N-Plank preset: it holds no \"Preset\" settings.";
-        QTest::newRow("open: huge") << "openPreset" << "huge.json" << QByteArray(2 << 20, ' ') << notOpened
-                                    << "huge.json is not an N-Plank preset: it is larger than any preset file.";
+            << "number.json could not be opened. It is damaged: its \"Preset\" is not an object.";
+        QTest::newRow("open: huge") << "openPreset" << "huge.json" << QByteArray(5 << 20, ' ') << notOpened
+                                    << "huge.json could not be opened. It is far too large for a preset file.";
 
         QByteArray message = presetMessage(editedPreset());
         QByteArray crc = message;
@@ -392,7 +397,7 @@ private slots:
         const NoticeDialog::Notice *notice = window->notices->current();
         QVERIFY(notice);
         QCOMPARE(notice->headline, headline);
-        QVERIFY2(notice->message.startsWith(QDir::toNativeSeparators(path) + " could not be written: "),
+        QVERIFY2(notice->message.startsWith(QDir::toNativeSeparators(path) + " could not be written. "),
                  qPrintable(notice->message));
         QVERIFY(!QFile::exists(path));
         QVERIFY(window->presetFiles->recentFiles().isEmpty());

@@ -16,9 +16,14 @@ void edit(PresetInterface &store, const QString &key, const QVariant &value)
     store.slotStoreJson(key, value);
 }
 
+QVariantMap presetOf(const QVariantMap &document)
+{
+    return document.value(QStringLiteral("Preset")).toMap();
+}
+
 QVariantMap presetOf(const PresetInterface &store)
 {
-    return store.jsonMap.value(QStringLiteral("Preset")).toMap();
+    return presetOf(store.jsonMap);
 }
 
 // A preset file in the layout the store writes, with a member beside "Preset".
@@ -210,33 +215,54 @@ private slots:
         }
     }
 
+    // A complete file is written back byte for byte; one that lacks keys gets the factory's.
+    void readWriteRoundTripKeepsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("written");
+        QVariantMap document = QJsonDocument::fromJson(kStoredFile).toVariant().toMap();
+        QVariantMap completed = PresetInterface::factoryDefaults();
+        const QVariantMap own = presetOf(document);
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            completed.insert(it.key(), it.value());
+        document.insert(QStringLiteral("Preset"), completed);
+        const QByteArray complete = PresetInterface::documentText(document);
+        QTest::newRow("complete") << complete << complete;
+        QTest::newRow("three keys") << kStoredFile << complete;
+    }
     void readWriteRoundTripKeepsTheFile()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, written);
         PresetFolder folder;
-        writeFile(folder.path(), kStoredFile);
+        writeFile(folder.path(), content);
         PresetInterface store;
         store.slotSetJsonPath();
         store.slotReadJson();
 
         store.slotWriteJson();
-        QCOMPARE(readFile(folder.path()), kStoredFile);
+        QCOMPARE(readFile(folder.path()), written);
 
         store.slotStoreJson(QStringLiteral("Keyboard_CC_00_Gain"), 127);
         store.slotWriteJson();
-        QCOMPARE(readFile(folder.path()), QByteArray(kStoredFile).replace("\": 90,", "\": 127,"));
+        QCOMPARE(readFile(folder.path()), QByteArray(written).replace("\"Keyboard_CC_00_Gain\": 90,", "\"Keyboard_CC_00_Gain\": 127,"));
+        QVERIFY(readFile(folder.path()) != written);
     }
 
     void readReplacesTheDocument_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QVariantMap>("document");
-        QTest::newRow("empty file") << QByteArray() << QVariantMap();
-        QTest::newRow("array at the top") << QByteArray("[{\"Preset\": {}}]") << QVariantMap();
-        QTest::newRow("stray comma") << QByteArray("{\"Preset\": {\"A\": 1,}}") << QVariantMap();
-        QTest::newRow("cut short") << kStoredFile.left(kStoredFile.size() / 2) << QVariantMap();
+        const QVariantMap factory{{"Preset", PresetInterface::factoryDefaults()}};
+        QVariantMap completed = PresetInterface::factoryDefaults();
+        completed.insert("A", 1.0);
+        QTest::newRow("empty file") << QByteArray() << factory;
+        QTest::newRow("array at the top") << QByteArray("[{\"Preset\": {}}]") << factory;
+        QTest::newRow("stray comma") << QByteArray("{\"Preset\": {\"A\": 1,}}") << factory;
+        QTest::newRow("cut short") << kStoredFile.left(kStoredFile.size() / 2) << factory;
         QTest::newRow("object")
             << QByteArray("{\"Preset\": {\"A\": 1}, \"Other\": \"x\"}")
-            << QVariantMap{{"Preset", QVariantMap{{"A", 1.0}}}, {"Other", QStringLiteral("x")}};
+            << QVariantMap{{"Preset", completed}, {"Other", QStringLiteral("x")}};
     }
     void readReplacesTheDocument()
     {
@@ -252,19 +278,21 @@ private slots:
         QCOMPARE(store.jsonMap, document);
     }
 
-    void startsWithoutFileAndClosesWithEmptyObject()
+    // A first start: nothing is created until the preset is saved, and then it is the factory's.
+    void startsWithoutFileFromTheFactoryPreset()
     {
         PresetFolder folder;
         PresetInterface store;
+        QSignalSpy told(&store, &PresetInterface::signalFactoryPresetLoaded);
         store.slotSetJsonPath();
-        QTest::ignoreMessage(QtDebugMsg, "JSON Found");
+        QTest::ignoreMessage(QtDebugMsg, "WARNING: JSON not found");
         store.slotReadJson();
-        QVERIFY(QFile::exists(folder.path()));
-        QCOMPARE(readFile(folder.path()), QByteArray());
-        QVERIFY(store.jsonMap.isEmpty());
+        QVERIFY(!QFile::exists(folder.path()));
+        QCOMPARE(presetOf(store), PresetInterface::factoryDefaults());
+        QCOMPARE(told.count(), 0);
 
         store.slotWriteJson();
-        QCOMPARE(readFile(folder.path()), QByteArray("{\n}\n"));
+        QCOMPARE(readFile(folder.path()), PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}}));
     }
 
     void missingFolderIsReportedAndLeftAlone()
@@ -272,13 +300,12 @@ private slots:
         PresetFolder folder(false);
         PresetInterface store;
         store.slotSetJsonPath();
-        const QVariantMap before{{"Preset", QVariantMap{{"A", 1}}}};
-        store.jsonMap = before;
         QTest::ignoreMessage(QtDebugMsg, "WARNING: JSON not found");
         store.slotReadJson();
-        QCOMPARE(store.jsonMap, before);
-        QTest::ignoreMessage(QtDebugMsg, "JSON not found on write");
+        QCOMPARE(presetOf(store), PresetInterface::factoryDefaults());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         store.slotWriteJson();
+        QVERIFY(!store.save().isEmpty());
         QVERIFY(!QDir(folder.dir.path() + QStringLiteral("/Resources")).exists());
     }
 
@@ -300,7 +327,7 @@ private slots:
         QCOMPARE(presetOf(store).value(QStringLiteral("Keyboard_Velocity_Curve")).toString(), QStringLiteral("Sine"));
 
         store.slotStoreJson(QStringLiteral("Keyboard_CC_00_Gain"), 127);
-        QTest::ignoreMessage(QtDebugMsg, "JSON not found on write");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         store.slotWriteJson();
         QCOMPARE(readFile(folder.path()), kStoredFile);
     }
@@ -313,7 +340,7 @@ private slots:
         PresetInterface store;
         store.slotSetJsonPath();
         store.jsonMap.insert(QStringLiteral("Preset"), PresetInterface::factoryDefaults());
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Could not write "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         {
             FileSizeLimit limit(1000);
             store.slotWriteJson();
@@ -356,6 +383,72 @@ private slots:
         }
     }
 
+    // Told: what the musician would otherwise lose without a word. Kept: what a write would lose.
+    void fileWithoutPresetIsToldAndSetAsideAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("empty") << QByteArray() << false << false;
+        QTest::newRow("junk") << QByteArray("junk") << true << true;
+        QTest::newRow("array") << QByteArray("[1,2,3]") << true << true;
+        QTest::newRow("no Preset") << QByteArray("{\"Other\": 1}") << true << false;
+        QTest::newRow("Preset not an object") << QByteArray("{\"Preset\": [7]}") << true << true;
+        QTest::newRow("preset file") << kStoredFile << false << false;
+    }
+    void fileWithoutPresetIsToldAndSetAsideAtStart()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, told);
+        QFETCH(bool, kept);
+        PresetFolder folder;
+        writeFile(folder.path(), content);
+        PresetInterface store;
+        QSignalSpy loaded(&store, &PresetInterface::signalFactoryPresetLoaded);
+        store.slotSetJsonPath();
+        store.slotReadJson();
+        QCOMPARE(loaded.count(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(loaded.first().at(0).toString(), folder.path());
+            QVERIFY(!loaded.first().at(1).toString().isEmpty());
+            QCOMPARE(loaded.first().at(2).toString(), kept ? folder.path("nplank.json.unreadable") : QString());
+        }
+        if (kept) {
+            QCOMPARE(readFile(folder.path("nplank.json.unreadable")), content);
+            QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
+        } else {
+            QCOMPARE(readFile(folder.path()), content);
+        }
+        // However often it is written now, the damaged file is kept once.
+        store.slotWriteJson();
+        QCOMPARE(folder.files().size(), kept ? 2 : 1);
+    }
+
+    void savesAfterEachDelayedSend()
+    {
+        PresetFolder folder;
+        writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        store.slotSetJsonPath();
+        store.slotReadJson();
+        QSignalSpy sent(&store, &PresetInterface::signalSendEncodedJson);
+        const auto savedGain = [&folder] {
+            return QJsonDocument::fromJson(readFile(folder.path())).toVariant().toMap().value("Preset").toMap().value("Keyboard_CC_00_Gain");
+        };
+        int saved = 90;
+        for (int value : {100, 101}) {
+            edit(store, QStringLiteral("Keyboard_CC_00_Gain"), value);
+            for (int tick = 0; tick < PresetInterface::quietTicks; ++tick)
+                store.slotSendTimeout();
+            QCOMPARE(savedGain().toInt(), saved);
+            store.slotSendTimeout();
+            QCOMPARE(sent.count(), value - 99);
+            QCOMPARE(savedGain().toInt(), value);
+            QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
+            saved = value;
+        }
+    }
+
     void earlierKeptFileIsNotOverwritten()
     {
         PresetFolder folder;
@@ -376,8 +469,8 @@ private slots:
         writeFile(folder.path(), content);
         PresetInterface store;
         store.slotSetJsonPath();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Could not keep unreadable preset file "));
-        QTest::ignoreMessage(QtDebugMsg, "JSON not found on write");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot keep unreadable preset file "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         {
             FileSizeLimit limit(1000);
             store.slotWriteJson();
