@@ -11,6 +11,8 @@
 #include "presetFileCommands.h"
 #include "presetHistory.h"
 #include "presetInterface.h"
+#include "presetNotices.h"
+#include "presetSaveOnClose.h"
 #include "sysexEncode.h"
 #include "sysexManager.h"
 #include "ui_aboutDialogForm.h"
@@ -188,6 +190,11 @@ MainWindow::MainWindow(QWidget *parent)
     fillBendTables();
 
     presetInterface->slotSetJsonPath();
+    connect(presetInterface, &PresetInterface::signalFactoryPresetLoaded, this,
+            [this](const QString &path, const QString &reason, const QString &keptCopy) {
+                notices->show(PresetNotices::factoryPresetLoaded(path, reason, keptCopy));
+            });
+    presetSaving = new PresetSaveOnClose(presetInterface, notices, this);
     presetInterface->slotReadJson();
     slotRecallJson(presetInterface->preset());
     setUpPresetCommands();
@@ -377,13 +384,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// Each revert is one step of the history, whatever the edits just before it.
+// Each revert is one step of the history, whatever the edits just before it. It changes many
+// settings at once: they are saved at once, too.
 void MainWindow::slotRevertPreset()
 {
     presetHistory->recordAsOneStep([this] {
         for (const ControlValue &value : kPresetDefaults)
             setControl(value.control, value.number);
     });
+    presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertSensitivities()
@@ -392,6 +401,7 @@ void MainWindow::slotRevertSensitivities()
         for (const ControlValue &value : kSensitivityDefaults)
             setControl(value.control, value.number);
     });
+    presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertPreferences()
@@ -400,6 +410,7 @@ void MainWindow::slotRevertPreferences()
         for (const ControlValue &value : kPreferenceDefaults)
             setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
     });
+    presetInterface->slotWriteJson();
 }
 
 // Sends the stored preset at once; a delayed send still pending follows as usual.
@@ -617,6 +628,10 @@ void MainWindow::updateActionStates()
     appMenuBar->findChild<QAction *>("revertPreferences")->setEnabled(!dialog || dialog == settingsHost);
     appMenuBar->findChild<QAction *>("Preferences")->setEnabled(!dialogs->isOpen(fwProgressHost));
     quitAction->setEnabled(!dialog);
+    // A notice can open while the window is being built, before the preset's commands are made;
+    // they take their states once they are.
+    if (!presetHistory)
+        return;
     undoAction->setEnabled(presetHistory->canUndo() && !dialog);
     redoAction->setEnabled(presetHistory->canRedo() && !dialog);
     presetFiles->setEnabled(!dialog);
@@ -756,7 +771,10 @@ void MainWindow::slotConnectInterfaces()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    presetInterface->slotWriteJson();
+    if (!presetSaving->allowsClose()) {
+        event->ignore();
+        return;
+    }
     qDebug() << "closing...";
     QMainWindow::closeEvent(event);
 }

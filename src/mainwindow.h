@@ -16,6 +16,7 @@ class NoticeDialog;
 class PresetFileCommands;
 class PresetHistory;
 class PresetInterface;
+class PresetSaveOnClose;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -55,6 +56,8 @@ public:
     // Opens and closes every dialog above, and any notice.
     DialogHosts *dialogs;
     NoticeDialog *notices = nullptr;
+    // Saves the preset on close, and asks the musician when that fails.
+    PresetSaveOnClose *presetSaving = nullptr;
     // Whether the controller holds the settings the window shows.
     ControllerSync *controllerSync = nullptr;
     QMenuBar *appMenuBar = nullptr;

@@ -69,10 +69,26 @@ void NoticeDialog::showNext()
 }
 
 // The headline and the message wrap within the dialog's width, which grows downwards to hold
-// them; the buttons sit centred below. The whole is centred on the panel.
+// them, and sideways only when the row of buttons needs it; the buttons sit centred below. The
+// whole is centred on the panel.
 void NoticeDialog::layOut(const Notice &notice)
 {
-    const int subWidth = kWidth - 2 * kFrameMargin;
+    const QList<QAbstractButton *> all = buttons();
+    QList<int> widths;
+    int rowWidth = -kButtonGap;
+    for (int i = 0; i < all.size(); ++i) {
+        const bool used = i < notice.buttons.size();
+        all[i]->setVisible(used);
+        if (!used)
+            continue;
+        all[i]->setText(notice.buttons[i]);
+        all[i]->ensurePolished();
+        widths << qMax(kButtonMinWidth, all[i]->fontMetrics().horizontalAdvance(notice.buttons[i]) + kButtonPadding);
+        rowWidth += widths.last() + kButtonGap;
+    }
+
+    const int width = qMax(kWidth, rowWidth + 2 * (kFrameMargin + kTextMargin));
+    const int subWidth = width - 2 * kFrameMargin;
     const int textWidth = subWidth - 2 * kTextMargin;
     ui->headline->setText(notice.headline);
     noticeHost->setAccessibleName(notice.headline);
@@ -88,19 +104,6 @@ void NoticeDialog::layOut(const Notice &notice)
     ui->message->setVisible(messageHeight > 0);
     y += messageHeight + kGap + kGap;
 
-    const QList<QAbstractButton *> all = buttons();
-    QList<int> widths;
-    int rowWidth = -kButtonGap;
-    for (int i = 0; i < all.size(); ++i) {
-        const bool used = i < notice.buttons.size();
-        all[i]->setVisible(used);
-        if (!used)
-            continue;
-        all[i]->setText(notice.buttons[i]);
-        all[i]->ensurePolished();
-        widths << qMax(kButtonMinWidth, all[i]->fontMetrics().horizontalAdvance(notice.buttons[i]) + kButtonPadding);
-        rowWidth += widths.last() + kButtonGap;
-    }
     int x = (subWidth - rowWidth) / 2;
     for (int i = 0; i < widths.size(); ++i) {
         all[i]->setGeometry(x, y, widths[i], kButtonHeight);
@@ -109,7 +112,7 @@ void NoticeDialog::layOut(const Notice &notice)
     const int subHeight = y + kButtonHeight + kBottomMargin;
 
     ui->warningSubFrameDialog->setGeometry(kFrameMargin, kFrameMargin, subWidth, subHeight);
-    const QSize size(kWidth, subHeight + 2 * kFrameMargin);
+    const QSize size(width, subHeight + 2 * kFrameMargin);
     ui->warningFrameDialog->setGeometry(QRect(QPoint(0, 0), size));
     const QRect area = dialogs->area();
     noticeHost->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));

@@ -15,7 +15,7 @@ class PresetFile
     Q_GADGET
 
 public:
-    // What is wrong with a file; each has one line for the musician (reason()).
+    // What is wrong with a file; Reading::reason says it to the musician in one line.
     enum class Problem {
         None,
         Missing,

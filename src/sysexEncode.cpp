@@ -333,7 +333,8 @@ void SysExEncode::encode(unsigned char b)
 void SysExEncode::encodeInt(int v)
 {
     midi_sx_encode_crc_int(v);
-    checkSum = (checkSum + v) & 0xFF;
+    // Only the low byte counts: adding it alone gives the same sum and cannot overflow.
+    checkSum = (checkSum + (v & 0xFF)) & 0xFF;
 }
 
 // A merge of two sorted sequences: the map's keys and the transmitted keys in the same order.

@@ -254,6 +254,7 @@ void TestEditorBinding::recallShowsWithoutStoring()
     QFETCH(QVariantMap, expected);
     window->slotRecallJson(baselinePreset());
     QSignalSpy stored(window, &MainWindow::signalStoreValue);
+    const QVariantMap held = window->presetInterface->jsonMap;
 
     window->slotRecallJson(preset);
 
@@ -266,7 +267,7 @@ void TestEditorBinding::recallShowsWithoutStoring()
     QCOMPARE(showing, expecting);
     QCOMPARE(stored.count(), 0);
     QVERIFY(!window->presetInterface->sendDelayRunning());
-    QVERIFY(window->presetInterface->jsonMap.value("Preset").toMap().isEmpty());
+    QCOMPARE(window->presetInterface->jsonMap, held);
 
     // The controls are connected again, once each.
     change(control("on_thresh"), 77);

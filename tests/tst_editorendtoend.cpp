@@ -1,6 +1,7 @@
 // The whole editor as a musician uses it: the real window, offscreen, with its MIDI on the virtual
 // sequencer and a simulated N-Plank plugged in and out.
 
+#include "encodedPreset.h"
 #include "mainwindow.h"
 #include "noticeDialog.h"
 #include "presetInterface.h"
@@ -32,17 +33,6 @@ const QByteArray kIdentityRequest = QByteArray::fromHex("F0 7E 7F 06 01 F7");
 QByteArray toBytes(const Bytes &bytes)
 {
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
-
-// The preset message the editor must send for a preset, built by the editor's own encoder.
-QByteArray presetMessage(const QVariantMap &preset)
-{
-    SysExEncode encoder;
-    QByteArray message;
-    QObject::connect(&encoder, &SysExEncode::signalEncodedPreset,
-                     [&message](unsigned char *data, int size) { message = QByteArray(reinterpret_cast<char *>(data), size); });
-    encoder.slotSysExEncodePreset(preset);
-    return message;
 }
 
 std::unique_ptr<SimulatedController> plugIn(std::array<uint8_t, 3> version, int restartDelayMs = 300)

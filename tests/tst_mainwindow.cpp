@@ -161,15 +161,14 @@ void TestMainWindow::sliderHandleSitsAtItsEnd_data()
     QTest::newRow("pressure") << "pressure_sensitivity" << false;
 }
 
-// Both sliders stand at their minimum after start-up; the handle is the only pixels in its
-// grey.
+// At its minimum, a slider's handle is the only pixels in its grey.
 void TestMainWindow::sliderHandleSitsAtItsEnd()
 {
     QFETCH(QString, slider);
     QFETCH(bool, atRightEnd);
     auto *widget = window->findChild<QSlider *>(slider);
     QVERIFY(widget);
-    QCOMPARE(widget->value(), widget->minimum());
+    widget->setValue(widget->minimum());
 
     const QImage picture = widget->grab().toImage();
     const int row = picture.height() / 2;

@@ -3,6 +3,7 @@
 
 #include "companion.h"
 #include "dialogHosts.h"
+#include "encodedPreset.h"
 #include "mainwindow.h"
 #include "noticeDialog.h"
 #include "presetFile.h"
@@ -36,13 +37,6 @@ using Choice = PresetFileCommands::Choice;
 QByteArray toBytes(const SimulatedController::Bytes &bytes)
 {
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
-
-QByteArray presetMessage(const QVariantMap &preset)
-{
-    SysExEncode encoder;
-    encoder.slotSysExEncodePreset(preset);
-    return encoder.sysexBuffer;
 }
 
 QByteArray presetDocument(const QVariantMap &preset)

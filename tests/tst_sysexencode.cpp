@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <climits>
+
 namespace {
 
 using BytePatch = QList<QPair<int, int>>; // wire position, byte
@@ -163,6 +165,9 @@ private slots:
         QTest::newRow("bits above 15 dropped") << 0x12345 << true << QByteArray::fromHex("23 45") << 0x45;
         QTest::newRow("wide, low byte counts") << 0x1FF << true << QByteArray::fromHex("01 FF") << 0xFF;
         QTest::newRow("wide -1") << -1 << true << QByteArray::fromHex("FF FF") << 0xFF;
+        // Near the integer limits the sum must not overflow (a sanitized build stops there).
+        QTest::newRow("wide, largest int") << INT_MAX << true << QByteArray::fromHex("FF FF") << 0xFF;
+        QTest::newRow("wide, smallest int") << INT_MIN << true << QByteArray::fromHex("00 00") << 0x00;
         QTest::newRow("one byte") << 0xC8 << false << QByteArray::fromHex("C8") << 0xC8;
     }
 

@@ -122,6 +122,10 @@ private slots:
                             "Keyboard_CC_01_Source 0", "CV_Out_CV_2_MIDI_Input_Type 7",
                             "Globals_LED_Refresh_Style 2", "Controller_Key_12_Toggle_On_Off 1",
                             "Keyboard_Global_Program_Change_B 255"});
+        // The running sum must not overflow: only the value's low byte counts.
+        QTest::newRow("largest int")
+            << QVariantMap({{"Keyboard_Pitch_Bend_Gain", 2147483647}}) << false
+            << QStringList({"Keyboard_Pitch_Bend_Gain 65535"});
     }
 
     void encodesAsTheEditorSendsAndInspectsBack()

@@ -28,6 +28,7 @@
 #include "mainwindow.h"
 #include "midiMonitor.h"
 #include "noticeDialog.h"
+#include "presetInterface.h"
 #include "resourceFolder.h"
 #include "sysexManager.h"
 #include "ui_fwoodDialogForm.h"
@@ -36,6 +37,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -122,6 +126,19 @@ int main(int argc, char *argv[])
              if (auto *menu = window.appMenuBar->findChild<QMenu *>(app.arguments().value(2)))
                  QTimer::singleShot(300, &window, [&window, menu] { window.appMenuBar->setActiveAction(menu->menuAction()); });
          }},
+        // A damaged preset file found, as at start-up: set aside, factory settings loaded.
+        {"preset-set-aside",
+         [&] {
+             const QString path = window.presetInterface->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             QFile file(path);
+             if (file.open(QIODevice::WriteOnly))
+                 file.write("{\"Preset\": {\"Globals_Gain\": 1");
+             file.close();
+             window.presetInterface->slotReadJson();
+         }},
+        // The preset folder does not exist in the temporary folder: closing cannot save.
+        {"save-failed", [&] { window.close(); }},
         {"focus",
          [&] {
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
