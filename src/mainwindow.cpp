@@ -8,6 +8,8 @@
 #include "interfaceFont.h"
 #include "midiMonitor.h"
 #include "noticeDialog.h"
+#include "presetFileCommands.h"
+#include "presetHistory.h"
 #include "presetInterface.h"
 #include "presetNotices.h"
 #include "presetSaveOnClose.h"
@@ -127,6 +129,14 @@ const char kIndicatorOff[] =
 // Over HTTPS, so that nobody on the way can swap the document.
 const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
 
+void filterWidgets(const QList<QWidget *> &widgets, QObject *toolTipFilter)
+{
+    for (QWidget *widget : widgets) {
+        widget->installEventFilter(toolTipFilter);
+        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
+}
+
 const char *changeSignal(const QObject *control)
 {
     return qobject_cast<const QComboBox *>(control) ? SIGNAL(currentIndexChanged(int)) : SIGNAL(valueChanged(int));
@@ -187,7 +197,8 @@ MainWindow::MainWindow(QWidget *parent)
             });
     presetSaving = new PresetSaveOnClose(presetInterface, notices, this);
     presetInterface->slotReadJson();
-    slotRecallJson(presetInterface->jsonMap.value("Preset").toMap());
+    slotRecallJson(presetInterface->preset());
+    setUpPresetCommands();
     setUpControllerSync();
     describeForScreenReaders();
     placeOnScreen();
@@ -259,10 +270,7 @@ void MainWindow::centre(QWidget *host, const QSize &size)
 // follow the user's switch, and no platform focus ring is drawn around a focused field.
 void MainWindow::filterEveryWidget()
 {
-    for (QWidget *widget : findChildren<QWidget *>()) {
-        widget->installEventFilter(&toolTipFilter);
-        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
-    }
+    filterWidgets(findChildren<QWidget *>(), &toolTipFilter);
 }
 
 void MainWindow::setUpOverlay()
@@ -383,32 +391,39 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// A revert changes many settings at once: they are saved at once, too.
+// Each revert is one step of the history, whatever the edits just before it. It changes many
+// settings at once: they are saved at once, too.
 void MainWindow::slotRevertPreset()
 {
-    for (const ControlValue &value : kPresetDefaults)
-        setControl(value.control, value.number);
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kPresetDefaults)
+            setControl(value.control, value.number);
+    });
     presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertSensitivities()
 {
-    for (const ControlValue &value : kSensitivityDefaults)
-        setControl(value.control, value.number);
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kSensitivityDefaults)
+            setControl(value.control, value.number);
+    });
     presetInterface->slotWriteJson();
 }
 
 void MainWindow::slotRevertPreferences()
 {
-    for (const ControlValue &value : kPreferenceDefaults)
-        setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+    presetHistory->recordAsOneStep([this] {
+        for (const ControlValue &value : kPreferenceDefaults)
+            setControl(value.control, value.text ? QVariant(value.text) : QVariant(value.number));
+    });
     presetInterface->slotWriteJson();
 }
 
 // Sends the stored preset at once; a delayed send still pending follows as usual.
 void MainWindow::slotSendPreset()
 {
-    sysexEncode->slotSysExEncodePreset(presetInterface->jsonMap.value("Preset").toMap());
+    sysexEncode->slotSysExEncodePreset(presetInterface->preset());
 }
 
 void MainWindow::slotInitMenuBar()
@@ -513,8 +528,9 @@ void MainWindow::attachMenuBar()
 #endif
 }
 
-// Quit takes the window's own close path, so the preset is written as on any close. Until there
-// is a menu to hold it, the action sits on the window, where its shortcut works.
+// Quit takes the window's own close path, so the preset is written as on any close. The action
+// sits on the window as well as in the File menu, so that its shortcut works wherever the
+// platform puts the menu.
 void MainWindow::addQuitAction()
 {
     quitAction = new QAction("Quit", this);
@@ -524,6 +540,40 @@ void MainWindow::addQuitAction()
     quitAction->setShortcuts(standard.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL + Qt::Key_Q)} : standard);
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
     QWidget::addAction(quitAction);
+}
+
+// Set up once the preset is read: that is where the history starts. The File menu goes before
+// Edit, undo and redo at the top of Edit.
+void MainWindow::setUpPresetCommands()
+{
+    presetHistory = new PresetHistory(presetInterface, this);
+    connect(presetHistory, &PresetHistory::presetRestored, this, &MainWindow::slotRecallJson);
+    connect(presetHistory, &PresetHistory::availabilityChanged, this, &MainWindow::updateActionStates);
+
+    QMenu *editMenu = appMenuBar->findChild<QMenu *>("EditMenu");
+    QAction *firstEdit = editMenu->actions().first();
+    undoAction = new QAction("Undo", editMenu);
+    undoAction->setObjectName("undo");
+    undoAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
+    connect(undoAction, &QAction::triggered, presetHistory, &PresetHistory::undo);
+    redoAction = new QAction("Redo", editMenu);
+    redoAction->setObjectName("redo");
+    redoAction->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+    connect(redoAction, &QAction::triggered, presetHistory, &PresetHistory::redo);
+    editMenu->insertActions(firstEdit, {undoAction, redoAction});
+    editMenu->insertSeparator(firstEdit);
+
+    presetFiles = new PresetFileCommands(presetInterface, presetHistory, notices, userSettings, this);
+    connect(presetFiles, &PresetFileCommands::presetReplaced, this, &MainWindow::slotRecallJson);
+    QMenu *fileMenu = new QMenu("File", appMenuBar);
+    fileMenu->setObjectName("FileMenu");
+    appMenuBar->insertMenu(editMenu->menuAction(), fileMenu);
+    presetFiles->addTo(fileMenu);
+    fileMenu->addSeparator();
+    fileMenu->addAction(quitAction);
+    // Made after the window's other widgets were filtered.
+    filterWidgets(fileMenu->findChildren<QWidget *>() << fileMenu, &toolTipFilter);
+    updateActionStates();
 }
 
 // Qt takes a widget for already in place when it follows the one before it round the end of the
@@ -585,6 +635,13 @@ void MainWindow::updateActionStates()
     appMenuBar->findChild<QAction *>("revertPreferences")->setEnabled(!dialog || dialog == settingsHost);
     appMenuBar->findChild<QAction *>("Preferences")->setEnabled(!dialogs->isOpen(fwProgressHost));
     quitAction->setEnabled(!dialog);
+    // A notice can open while the window is being built, before the preset's commands are made;
+    // they take their states once they are.
+    if (!presetHistory)
+        return;
+    undoAction->setEnabled(presetHistory->canUndo() && !dialog);
+    redoAction->setEnabled(presetHistory->canRedo() && !dialog);
+    presetFiles->setEnabled(!dialog);
 }
 
 void MainWindow::slotSetFwUpdateMessage()

@@ -13,6 +13,8 @@ class ControllerSync;
 class DialogHosts;
 class MidiMonitor;
 class NoticeDialog;
+class PresetFileCommands;
+class PresetHistory;
 class PresetInterface;
 class PresetSaveOnClose;
 class QAction;
@@ -65,6 +67,11 @@ public:
     QAction *closeDialogAction = nullptr;
     // Closes the window as its close button does.
     QAction *quitAction = nullptr;
+    // Undo and redo of the preset, and its files (the File menu).
+    PresetHistory *presetHistory = nullptr;
+    PresetFileCommands *presetFiles = nullptr;
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
     // What the controller sends, in a window of its own beside this one.
     MidiMonitor *midiMonitor = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
@@ -116,6 +123,7 @@ private:
     void setControl(const char *name, const QVariant &value);
     void applyToolTipSetting(bool show);
     void addQuitAction();
+    void setUpPresetCommands();
     void orderPanelTabs();
     void describeForScreenReaders();
     void connectFirmwareUpdate();

@@ -307,6 +307,17 @@ void PresetInterface::slotStoreJson(QString name, QVariant value)
     emit signalPresetChanged();
 }
 
+QVariantMap PresetInterface::preset() const
+{
+    return jsonMap.value(kPresetEntry).toMap();
+}
+
+void PresetInterface::storePreset(const QVariantMap &preset)
+{
+    jsonMap.insert(kPresetEntry, preset);
+    emit signalPresetChanged();
+}
+
 void PresetInterface::slotConstructDefaultMap()
 {
     const QVariantMap defaults = factoryDefaults();

@@ -37,6 +37,11 @@ public:
     // True from an edit until its delayed send has gone out.
     bool sendDelayRunning() const;
 
+    // The preset the window shows, as stored.
+    QVariantMap preset() const;
+    // Replaces the whole preset, as one change.
+    void storePreset(const QVariantMap &preset);
+
     QString filePath() const { return jsonPath; }
     // Writes the document to the file. Returns why it failed, for the musician; empty on
     // success. A store that was given no file keeps its document in memory only.

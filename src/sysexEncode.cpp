@@ -74,40 +74,47 @@ const char *const kCvTailKeys[] = {
     "CV_Out_Gate_MIDI_Input_Device", "CV_Out_Gate_Channel", "CV_Pitch_Scaling_Scheme",
     "CV_Gate_Articulation", "CV_Gate_S_Trig"};
 
+// The settings a text value can name; a label is read back within the group of its key.
+enum class LabelGroup {
+    KeyboardMode, KeySelection, Curve, OutputDevice, Source, CvDevice, CvOutputType,
+    PitchScaling, LedRefreshStyle, Truth,
+};
+
 struct Label
 {
     const char *text;
     unsigned char code;
+    LabelGroup group;
 };
 
 // One flat table: a label has the same code whatever key it comes from ("Expander" is both an
 // output device and a CV device, 1 in both). The controller numbers "CC#000" to "CC#127" of the
 // CV output types are added by rule.
 const Label kLabels[] = {
-    // Keyboard mode
-    {"Off", 0}, {"On", 1}, {"Legato", 2},
-    // Key selection
-    {"Latest", 0}, {"Earliest", 1}, {"Highest", 2}, {"Lowest", 3},
-    // Curves
-    {"Linear", 0}, {"Logarithmic", 1}, {"Sine", 2}, {"Cosine", 3}, {"Exponential", 4},
-    {"Invert", 5}, {"Custom 1", 6}, {"Custom 2", 7},
-    // Output devices
-    {"USB 1", 0}, {"Expander", 1}, {"USB 1 + Expander", 2},
-    // Sources
-    {"None", 0}, {"Velocity", 1}, {"Key Pitch", 2}, {"Key Number", 3}, {"Note On", 4},
-    {"Pressure", 5}, {"Tilt", 6}, {"Bend Pad", 7}, {"Expression Pedal", 8},
-    // CV devices
-    {"Keyboard", 0}, {"Expander", 1}, {"USB 3", 2}, {"Keyboard + Expander", 3},
-    {"Keyboard + USB 3", 4}, {"USB 3 + Expander", 5}, {"All", 6},
-    // CV output types other than controller numbers
-    {"Note CV Out", 128}, {"Velocity CV Out", 129}, {"Channel Pressure CV Out", 130},
-    {"Pitch Bend CV Out", 131},
-    // Pitch scaling
-    {"1 Volt/Octave", 0}, {"1.2 Volts/Octave", 1}, {"Hz/Volt", 2},
-    // LED refresh style
-    {"Normal", 0}, {"Control Only", 2}, {"All Off", 1},
-    // Truth values held as text
-    {"true", 1}, {"false", 0},
+    {"Off", 0, LabelGroup::KeyboardMode}, {"On", 1, LabelGroup::KeyboardMode},
+    {"Legato", 2, LabelGroup::KeyboardMode},
+    {"Latest", 0, LabelGroup::KeySelection}, {"Earliest", 1, LabelGroup::KeySelection},
+    {"Highest", 2, LabelGroup::KeySelection}, {"Lowest", 3, LabelGroup::KeySelection},
+    {"Linear", 0, LabelGroup::Curve}, {"Logarithmic", 1, LabelGroup::Curve}, {"Sine", 2, LabelGroup::Curve},
+    {"Cosine", 3, LabelGroup::Curve}, {"Exponential", 4, LabelGroup::Curve}, {"Invert", 5, LabelGroup::Curve},
+    {"Custom 1", 6, LabelGroup::Curve}, {"Custom 2", 7, LabelGroup::Curve},
+    {"USB 1", 0, LabelGroup::OutputDevice}, {"Expander", 1, LabelGroup::OutputDevice},
+    {"USB 1 + Expander", 2, LabelGroup::OutputDevice},
+    {"None", 0, LabelGroup::Source}, {"Velocity", 1, LabelGroup::Source}, {"Key Pitch", 2, LabelGroup::Source},
+    {"Key Number", 3, LabelGroup::Source}, {"Note On", 4, LabelGroup::Source}, {"Pressure", 5, LabelGroup::Source},
+    {"Tilt", 6, LabelGroup::Source}, {"Bend Pad", 7, LabelGroup::Source},
+    {"Expression Pedal", 8, LabelGroup::Source},
+    {"Keyboard", 0, LabelGroup::CvDevice}, {"Expander", 1, LabelGroup::CvDevice}, {"USB 3", 2, LabelGroup::CvDevice},
+    {"Keyboard + Expander", 3, LabelGroup::CvDevice}, {"Keyboard + USB 3", 4, LabelGroup::CvDevice},
+    {"USB 3 + Expander", 5, LabelGroup::CvDevice}, {"All", 6, LabelGroup::CvDevice},
+    {"Note CV Out", 128, LabelGroup::CvOutputType}, {"Velocity CV Out", 129, LabelGroup::CvOutputType},
+    {"Channel Pressure CV Out", 130, LabelGroup::CvOutputType},
+    {"Pitch Bend CV Out", 131, LabelGroup::CvOutputType},
+    {"1 Volt/Octave", 0, LabelGroup::PitchScaling}, {"1.2 Volts/Octave", 1, LabelGroup::PitchScaling},
+    {"Hz/Volt", 2, LabelGroup::PitchScaling},
+    {"Normal", 0, LabelGroup::LedRefreshStyle}, {"Control Only", 2, LabelGroup::LedRefreshStyle},
+    {"All Off", 1, LabelGroup::LedRefreshStyle},
+    {"true", 1, LabelGroup::Truth}, {"false", 0, LabelGroup::Truth},
 };
 const int kControllerNumbers = 128;
 
@@ -172,14 +179,31 @@ QVector<int> buildMapOrder(const QStringList &keys)
     return order;
 }
 
+// The controller numbers of the CV output types.
+QString controllerNumberLabel(int number)
+{
+    return QString::asprintf("CC#%03d", number);
+}
+
 QHash<QString, unsigned char> buildValueCodes()
 {
     QHash<QString, unsigned char> codes;
     for (const Label &label : kLabels)
         codes.insert(QString::fromUtf8(label.text), label.code);
     for (int number = 0; number < kControllerNumbers; ++number)
-        codes.insert(QString::asprintf("CC#%03d", number), static_cast<unsigned char>(number));
+        codes.insert(controllerNumberLabel(number), static_cast<unsigned char>(number));
     return codes;
+}
+
+// A label's group: the first it is listed in, so "Expander" is an output device. A label outside
+// the table is a controller number.
+LabelGroup groupOf(const QString &text)
+{
+    for (const Label &label : kLabels) {
+        if (text == QLatin1String(label.text))
+            return label.group;
+    }
+    return LabelGroup::CvOutputType;
 }
 
 } // namespace
@@ -344,6 +368,20 @@ int SysExEncode::transmittedValue(const QVariant *value) const
     // Numbers read from a preset file are not ints; doubles round, bools give 0 or 1, a value
     // without a number 0.
     return value->toInt();
+}
+
+QVariant SysExEncode::valueFromCode(int code, const QString &sameGroupAs) const
+{
+    if (!valueCodes.contains(sameGroupAs))
+        return code;
+    const LabelGroup group = groupOf(sameGroupAs);
+    for (const Label &label : kLabels) {
+        if (label.group == group && label.code == code)
+            return QString::fromUtf8(label.text);
+    }
+    if (group == LabelGroup::CvOutputType && code < kControllerNumbers)
+        return controllerNumberLabel(code);
+    return code;
 }
 
 void SysExEncode::beginMessage(const QByteArray &header, const QByteArray &headerLine)

@@ -82,6 +82,12 @@ public:
 
     // The number the controller takes in place of each text value.
     const QHash<QString, unsigned char> valueCodes;
+    // What a transmitted code stands for where `sameGroupAs` is the kind of value a key holds:
+    // the label of that code among the labels of sameGroupAs ("Linear" gives the curves), or the
+    // code itself when sameGroupAs is no label or the group has no label with that code.
+    QVariant valueFromCode(int code, const QString &sameGroupAs) const;
+    // The number sent for a preset value (before it is cut to the key's width); null sends 0.
+    int transmittedValue(const QVariant *value) const;
 
     // Encoder state; sysexBuffer holds the last message built until the next one starts.
     QByteArray sysexBuffer;
@@ -106,7 +112,6 @@ private:
     // The sum byte, the fill bytes of the last chunk and the end byte.
     void finishMessage();
     void findPresetValues(const QVariantMap &preset);
-    int transmittedValue(const QVariant *value) const;
 
     // For each transmitted key, its value in the preset being encoded, or null when missing.
     QVector<const QVariant *> presetValues;

@@ -102,12 +102,15 @@ void TestMenus::menusOnTheBar_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("Edit") << 0 << "EditMenu" << "Edit"
-                          << QStringList{"Revert to Factory Defaults", "Revert Sensitivities to Default",
-                                         "Revert Preferences to Default"};
-    QTest::newRow("Hardware") << 1 << "HardwareMenu" << "Hardware"
+    QTest::newRow("File") << 0 << "FileMenu" << "File"
+                          << QStringList{"Open Preset...", "Open Recent", "Save Preset As...", kSeparator,
+                                         "Import SysEx...", "Export SysEx...", kSeparator, "Quit"};
+    QTest::newRow("Edit") << 1 << "EditMenu" << "Edit"
+                          << QStringList{"Undo", "Redo", kSeparator, "Revert to Factory Defaults",
+                                         "Revert Sensitivities to Default", "Revert Preferences to Default"};
+    QTest::newRow("Hardware") << 2 << "HardwareMenu" << "Hardware"
                               << QStringList{"Load/Reload Firmware...", "Update N-Plank", kSeparator, "MIDI Monitor..."};
-    QTest::newRow("Help") << 2 << "HelpMenu" << "Help"
+    QTest::newRow("Help") << 3 << "HelpMenu" << "Help"
                           << QStringList{"About N-Plank Editor", "Preferences...", "Close Dialog", "Documentation...",
                                          kSeparator, "Hide Tool Tips"};
 }
@@ -120,7 +123,7 @@ void TestMenus::menusOnTheBar()
     QFETCH(QStringList, items);
     QMenuBar *bar = window->menuBar();
     QCOMPARE(bar, window->appMenuBar);
-    QCOMPARE(bar->actions().size(), 3);
+    QCOMPARE(bar->actions().size(), 4);
     QMenu *menu = bar->actions().at(position)->menu();
     QVERIFY(menu);
     QCOMPARE(menu->objectName(), name);
@@ -139,6 +142,18 @@ void TestMenus::actionsStartAsBuilt_data()
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("open preset") << "Open Preset..." << "openPreset" << true << true << QKeySequence(Qt::CTRL + Qt::Key_O);
+    // Nothing opened or saved yet.
+    QTest::newRow("open recent: empty") << "Open Recent" << "" << false << true << QKeySequence();
+    QTest::newRow("save preset as")
+        << "Save Preset As..." << "savePresetAs" << true << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S);
+    QTest::newRow("import sysex") << "Import SysEx..." << "importSysEx" << true << true << QKeySequence();
+    QTest::newRow("export sysex") << "Export SysEx..." << "exportSysEx" << true << true << QKeySequence();
+    QTest::newRow("quit") << "Quit" << "" << true << true << QKeySequence(Qt::CTRL + Qt::Key_Q);
+    // The history starts empty at every start.
+    QTest::newRow("undo: nothing yet") << "Undo" << "undo" << false << true << QKeySequence(Qt::CTRL + Qt::Key_Z);
+    QTest::newRow("redo: nothing yet")
+        << "Redo" << "redo" << false << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z);
     QTest::newRow("revert preset") << "Revert to Factory Defaults" << "revertPreset" << true << true << QKeySequence();
     QTest::newRow("revert sensitivities")
         << "Revert Sensitivities to Default" << "revertSensitivities" << true << true << QKeySequence();
@@ -178,7 +193,7 @@ void TestMenus::menusGoWithTheWindow()
     QList<QPointer<QMenu>> menus;
     for (QAction *entry : window->menuBar()->actions())
         menus << entry->menu();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
 
     delete window;
     window = nullptr;

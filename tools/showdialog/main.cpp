@@ -3,6 +3,7 @@
 //
 //     showdialog NAME                  (without a name: the list of names)
 //     showdialog focus <object name>
+//     showdialog menu <menu object name>      (FileMenu, EditMenu, ...; use screenshot.sh --desktop)
 //
 // or in one of the controller's states, with the connection indicator's tool tip open:
 //
@@ -40,6 +41,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -116,6 +119,13 @@ int main(int argc, char *argv[])
                                    "Its message wraps within the dialog, and a path such as " + home.path() +
                                        "/Resources/presets/nplank.json can be selected and copied.",
                                    {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
+         }},
+        // A menu of the bar pulled down, after an edit, so that Undo is there to choose.
+        {"menu",
+         [&] {
+             window.ui->midi_channel->setValue(7);
+             if (auto *menu = window.appMenuBar->findChild<QMenu *>(app.arguments().value(2)))
+                 QTimer::singleShot(300, &window, [&window, menu] { window.appMenuBar->setActiveAction(menu->menuAction()); });
          }},
         // A damaged preset file found, as at start-up: set aside, factory settings loaded.
         {"preset-set-aside",

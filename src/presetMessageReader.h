@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 #include <QVector>
 
 class SysExEncode;
@@ -18,6 +19,12 @@ public:
     // encoder's presetKeys, in sending order.
     QString read(const QByteArray &message);
     const QVector<int> &values() const { return m_values; }
+    // After a successful read, the preset the message carries, over `base`, a whole preset:
+    // each transmitted key gets the value read for it, every other key keeps base's value. A
+    // value that base already sends as read keeps base's form (a text, a number stored in a
+    // text key); otherwise a text key gets the label of its factory default's kind, and a
+    // one-byte number above 127 is negative (the editor's "off" is -1).
+    QVariantMap presetOver(const QVariantMap &base) const;
 
 private:
     QString checkFrame(const QByteArray &message) const;

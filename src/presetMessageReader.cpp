@@ -1,5 +1,6 @@
 #include "presetMessageReader.h"
 
+#include "presetInterface.h"
 #include "sysexEncode.h"
 
 namespace {
@@ -115,4 +116,24 @@ QString PresetMessageReader::readBody(const QByteArray &message)
         return QStringLiteral("sum byte mismatch: the message carries %1, its values add up to %2")
             .arg(hex(carried, 2), hex(sum, 2));
     return QString();
+}
+
+QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
+{
+    const QVariantMap defaults = PresetInterface::factoryDefaults();
+    QVariantMap preset = base;
+    for (int i = 0; i < m_values.size(); ++i) {
+        const QString &key = m_encoder.presetKeys.at(i);
+        const int read = m_values.at(i);
+        const bool wide = m_encoder.presetKeyWidths.at(i) == 2;
+        const auto held = base.constFind(key);
+        const QVariant *heldValue = held == base.constEnd() ? nullptr : &held.value();
+        if (heldValue && (m_encoder.transmittedValue(heldValue) & (wide ? 0xFFFF : 0xFF)) == read)
+            continue;
+        QVariant value = m_encoder.valueFromCode(read, defaults.value(key).toString());
+        if (value.userType() == QMetaType::Int && !wide && read > 127)
+            value = read - 256;
+        preset.insert(key, value);
+    }
+    return preset;
 }
