@@ -74,7 +74,7 @@ void TestHighDensity::everyDenseImageHasItsPartner()
 // the icon's pixmap at the image's size is the dense image itself.
 void TestHighDensity::denseImageIsTakenOnADenseScreen()
 {
-    QCOMPARE(qApp->devicePixelRatio(), 2.0);
+    QCOMPARE(qGuiApp->devicePixelRatio(), 2.0);
     const QString path = QString(kImages) + "/connected_indicator_on_grey.png";
     const QSize size = sizeOf(path);
     const QPixmap pixmap = QIcon(path).pixmap(size);
