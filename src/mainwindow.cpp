@@ -150,13 +150,6 @@ MainWindow::MainWindow(QWidget *parent)
     , sysexManager(new SysexManager(this))
     , sysexEncode(new SysExEncode(this))
     , presetInterface(new PresetInterface(this))
-    , overlay(new QWidget(this))
-    , aboutHost(new QWidget(this))
-    , fwoodHost(new QWidget(this))
-    , fwUpdateCompleteHost(new QWidget(this))
-    , fwProgressHost(new QWidget(this))
-    , settingsHost(new QWidget(this))
-    , dialogs(new DialogHosts(this, overlay))
     , ui(new Ui_MainWindow)
     , aboutUi(new Ui_aboutDialogForm)
     , fwoodUi(new Ui_fwoodDialogForm)
@@ -177,6 +170,7 @@ MainWindow::MainWindow(QWidget *parent)
     panelSize = size();
     setFixedSize(panelSize);
 
+    createDialogHosts();
     setUpDialogHosts();
     slotInitMenuBar();
     addQuitAction();
@@ -217,6 +211,15 @@ MainWindow::~MainWindow()
     delete fwProgressUi;
     delete fwUpdateCompleteUi;
     delete settingsUi;
+}
+
+// Made on the panel from the start: moving them there later restyles every widget of every form.
+void MainWindow::createDialogHosts()
+{
+    overlay = new QWidget(ui->centralWidget);
+    for (QWidget **host : {&aboutHost, &fwoodHost, &fwUpdateCompleteHost, &fwProgressHost, &settingsHost})
+        *host = new QWidget(ui->centralWidget);
+    dialogs = new DialogHosts(this, overlay);
 }
 
 void MainWindow::setUpDialogHosts()
@@ -449,9 +452,8 @@ void MainWindow::slotInitMenuBar()
     updateAction->setEnabled(false);
     connect(updateAction, &QAction::triggered, this, &MainWindow::slotSendPreset);
     hardwareMenu->addSeparator();
-    midiMonitor = new MidiMonitor(sysexManager, this);
-    connect(addAction(hardwareMenu, "MIDI Monitor...", "openMidiMonitor"), &QAction::triggered, midiMonitor,
-            &MidiMonitor::open);
+    connect(addAction(hardwareMenu, "MIDI Monitor...", "openMidiMonitor"), &QAction::triggered, this,
+            [this] { midiMonitor()->open(); });
 
     QMenu *helpMenu = addMenu("Help", "HelpMenu");
     connect(addAction(helpMenu, "About N-Plank Editor"), &QAction::triggered, this, [this] {
@@ -494,6 +496,16 @@ void MainWindow::slotInitMenuBar()
     appMenuBar->show();
 }
 
+MidiMonitor *MainWindow::midiMonitor()
+{
+    if (!monitor) {
+        monitor = new MidiMonitor(sysexManager, this);
+        // Its tool tips follow the musician's switch, as the panel's do.
+        filterWidgets(monitor->findChildren<QWidget *>() << monitor, &toolTipFilter);
+    }
+    return monitor;
+}
+
 QMenu *MainWindow::addMenu(const QString &title, const char *objectName)
 {
     QMenu *menu = new QMenu(title, appMenuBar);
@@ -523,8 +535,6 @@ void MainWindow::attachMenuBar()
     const QSize withBar(panelSize.width(), panelSize.height() + barHeight);
     setGeometry(QRect(geometry().topLeft(), withBar));
     setFixedSize(withBar);
-    for (QWidget *panelChild : {overlay, aboutHost, fwoodHost, fwUpdateCompleteHost, fwProgressHost, settingsHost})
-        panelChild->setParent(ui->centralWidget);
 #endif
 }
 

@@ -42,19 +42,23 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // What the controller sends, in a window of its own beside this one; made when first asked for.
+    MidiMonitor *midiMonitor();
+
     QSettings *userSettings;
     SysexManager *sysexManager;
     SysExEncode *sysexEncode;
     PresetInterface *presetInterface;
     ToolTipEventFilter toolTipFilter;
-    QWidget *overlay;
-    QWidget *aboutHost;
-    QWidget *fwoodHost;
-    QWidget *fwUpdateCompleteHost;
-    QWidget *fwProgressHost;
-    QWidget *settingsHost;
+    // On the panel, above its controls; made once the form has made the panel.
+    QWidget *overlay = nullptr;
+    QWidget *aboutHost = nullptr;
+    QWidget *fwoodHost = nullptr;
+    QWidget *fwUpdateCompleteHost = nullptr;
+    QWidget *fwProgressHost = nullptr;
+    QWidget *settingsHost = nullptr;
     // Opens and closes every dialog above, and any notice.
-    DialogHosts *dialogs;
+    DialogHosts *dialogs = nullptr;
     NoticeDialog *notices = nullptr;
     // Saves the preset on close, and asks the musician when that fails.
     PresetSaveOnClose *presetSaving = nullptr;
@@ -72,8 +76,6 @@ public:
     PresetFileCommands *presetFiles = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
-    // What the controller sends, in a window of its own beside this one.
-    MidiMonitor *midiMonitor = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;
@@ -109,9 +111,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    MidiMonitor *monitor = nullptr;
+
     void updateActionStates();
     QMenu *addMenu(const QString &title, const char *objectName);
     QAction *addAction(QMenu *menu, const QString &text, const char *objectName = nullptr);
+    void createDialogHosts();
     void setUpDialogHosts();
     void centre(QWidget *host, const QSize &size);
     void attachMenuBar();

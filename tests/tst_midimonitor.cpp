@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(home->isValid());
         window = std::make_unique<MainWindow>();
         WindowChecks::showActive(window.get());
-        monitor = window->midiMonitor;
+        monitor = window->midiMonitor();
         QVERIFY(monitor);
         monitor->setRefreshInterval(1);
 
@@ -311,6 +312,28 @@ private slots:
         play({QByteArray::fromHex("90 3C 64")});
         monitor->slotRefresh();
         QCOMPARE(lines(), QStringList());
+    }
+
+    void toolTipsFollowTheEditorsSwitch_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    // Made on demand, after the panel: its tool tips still follow the one switch.
+    void toolTipsFollowTheEditorsSwitch()
+    {
+        QFETCH(bool, shown);
+        if (!shown)
+            window->toolTipsAction->trigger();
+        openMonitor();
+        QWidget *button = monitor->ui->pause;
+        QVERIFY(!button->toolTip().isEmpty());
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), button->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(button, &hover);
+        QCOMPARE(QToolTip::text() == button->toolTip(), shown);
     }
 };
 

@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
          [&] {
              // Both windows on the picture's screen.
              window.move(20, 35);
-             window.midiMonitor->open();
+             window.midiMonitor()->open();
              QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [&] {
                  const char *const played[] = {
                      "90 3C 64", "D0 2A", "D0 57", "B0 01 40", "E0 00 60", "E0 00 20", "80 3C 40",
@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
                  };
                  for (const char *hex : played) {
                      const QByteArray bytes = QByteArray::fromHex(hex);
-                     window.midiMonitor->slotShowMessage(MidiMessage(bytes.constData(), bytes.size()));
+                     window.midiMonitor()->slotShowMessage(MidiMessage(bytes.constData(), bytes.size()));
                  }
              });
          }},
