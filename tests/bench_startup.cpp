@@ -1,15 +1,18 @@
 // Start-up of the editor beside a bare Qt widgets window of the same size built the same way:
 // the whole process, from its start to the window shown and painted and the process gone, for
-// each in turn, alternating, so that both meet the same machine. Reports the median of each and
-// their ratio.
+// each in turn, alternating, so that all meet the same machine. Reports the median of each and
+// their ratios to the bare window. Between the two, the panel's form alone (its widgets, style
+// sheets, images and fonts, without the editor's menus, dialogs, MIDI or preset) shows how much
+// of the editor's start is the panel's own drawing.
 //
 //     bench_startup [runs (15)] [program]   the comparison, starting program (this one) for each
-//     bench_startup editor|bare        one start: shows the window, paints it once, and exits,
+//     bench_startup editor|panel|bare  one start: shows the window, paints it once, and exits,
 //                                      printing its time from main and its peak resident size
 
 #include "interfaceFont.h"
 #include "mainwindow.h"
 #include "temporaryHome.h"
+#include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,13 +33,31 @@
 
 namespace {
 
-const char *const kKinds[] = {"editor", "bare"};
+enum Kind { Editor, Panel, Bare, KindCount };
+const char *const kKinds[KindCount] = {"editor", "panel", "bare"};
+const char *const kDescriptions[KindCount] = {"editor", "panel form alone", "bare Qt window"};
 
-int startOnce(int argc, char *argv[], bool editor)
+std::unique_ptr<QMainWindow> makeWindow(Kind kind)
+{
+    if (kind == Editor)
+        return std::make_unique<MainWindow>();
+    auto window = std::make_unique<QMainWindow>();
+    if (kind == Panel) {
+        InterfaceFont::loadShipped();
+        Ui_MainWindow form;
+        form.setupUi(window.get());
+    } else {
+        window->setCentralWidget(new QLabel("N-Plank Editor"));
+        window->resize(340, 563);
+    }
+    return window;
+}
+
+int startOnce(int argc, char *argv[], Kind kind)
 {
     QElapsedTimer clock;
     clock.start();
-    if (editor) {
+    if (kind != Bare) {
         InterfaceFont::prepare();
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     }
@@ -44,14 +65,7 @@ int startOnce(int argc, char *argv[], bool editor)
     QLoggingCategory::setFilterRules("*.debug=false");
     TemporaryHome home;
 
-    std::unique_ptr<QMainWindow> window;
-    if (editor) {
-        window = std::make_unique<MainWindow>();
-    } else {
-        window = std::make_unique<QMainWindow>();
-        window->setCentralWidget(new QLabel("N-Plank Editor"));
-        window->resize(340, 563);
-    }
+    const std::unique_ptr<QMainWindow> window = makeWindow(kind);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
@@ -59,7 +73,7 @@ int startOnce(int argc, char *argv[], bool editor)
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s: shown after %.1f ms, peak resident %ld KiB\n", editor ? "editor" : "bare Qt window",
+    std::printf("%s: shown after %.1f ms, peak resident %ld KiB\n", kDescriptions[kind],
                 double(clock.nsecsElapsed()) / 1e6, usage.ru_maxrss);
     return 0;
 }
@@ -88,9 +102,9 @@ double wholeProcess(const QString &program, const char *kind)
 
 int compare(const QString &program, int runs)
 {
-    std::vector<double> times[2];
+    std::vector<double> times[KindCount];
     for (int run = 0; run < runs; ++run)
-        for (int kind = 0; kind < 2; ++kind) {
+        for (int kind = 0; kind < KindCount; ++kind) {
             const double ms = wholeProcess(program, kKinds[kind]);
             if (ms < 0) {
                 std::fprintf(stderr, "bench_startup: the %s run failed\n", kKinds[kind]);
@@ -98,10 +112,11 @@ int compare(const QString &program, int runs)
             }
             times[kind].push_back(ms);
         }
-    const double editor = median(times[0]);
-    const double bare = median(times[1]);
-    std::printf("whole process, median of %d alternated runs: editor %.1f ms, bare Qt window %.1f ms, ratio %.2f\n",
-                runs, editor, bare, editor / bare);
+    const double bare = median(times[Bare]);
+    std::printf("whole process, median of %d alternated runs:\n", runs);
+    for (int kind = 0; kind < KindCount; ++kind)
+        std::printf("  %-17s %6.1f ms, ratio to the bare window %.2f\n", kDescriptions[kind], median(times[kind]),
+                    median(times[kind]) / bare);
     return 0;
 }
 
@@ -109,9 +124,9 @@ int compare(const QString &program, int runs)
 
 int main(int argc, char *argv[])
 {
-    for (const char *kind : kKinds)
-        if (argc > 1 && std::strcmp(argv[1], kind) == 0)
-            return startOnce(argc, argv, kind == kKinds[0]);
+    for (int kind = 0; kind < KindCount; ++kind)
+        if (argc > 1 && std::strcmp(argv[1], kKinds[kind]) == 0)
+            return startOnce(argc, argv, Kind(kind));
     QCoreApplication app(argc, argv);
     const QString program = argc > 2 ? argv[2] : QCoreApplication::applicationFilePath();
     return compare(program, argc > 1 ? std::atoi(argv[1]) : 15);
