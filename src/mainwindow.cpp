@@ -118,12 +118,9 @@ const char *const kPanelTabOrder[] = {
 
 const char kToolTipsKey[] = "toolTipsEnabled";
 
-// %1 is the colour variant of the indicator image.
-const char kIndicatorOn[] =
-    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_on_%1.png); }"
-    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
-const char kIndicatorOff[] =
-    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_off_%1.png); }"
+// %1 is the indicator image's state ("on" or "off"), %2 its colour variant.
+const char kIndicatorStyle[] =
+    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_%1_%2.png); }"
     "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
 
 // Over HTTPS, so that nobody on the way can swap the document.
@@ -625,7 +622,7 @@ void MainWindow::slotCloseActionVisibility()
 
 void MainWindow::slotConnected(bool connected)
 {
-    ui->label->setStyleSheet(QString(connected ? kIndicatorOn : kIndicatorOff).arg("grey"));
+    ui->label->setStyleSheet(QString(kIndicatorStyle).arg(connected ? "on" : "off", "grey"));
     controllerConnected = connected;
     updateActionStates();
     AccessibleNames::showConnection(ui->label, connected);
