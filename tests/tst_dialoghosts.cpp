@@ -67,6 +67,8 @@ private slots:
     void theOpenDialogOwnsTheInput();
     void tabStaysInsideTheDialog_data();
     void tabStaysInsideTheDialog();
+    void theFocusShows_data();
+    void theFocusShows();
     void escapeAndReturn_data();
     void escapeAndReturn();
     void focusEntersAndReturns_data();
@@ -212,6 +214,31 @@ void TestDialogHosts::tabStaysInsideTheDialog()
     QCOMPARE(visited, tabs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), backtab);
+}
+
+void TestDialogHosts::theFocusShows_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("about, OK") << "about" << "ok";
+    QTest::newRow("out of date, UPDATE") << "fwood" << "update";
+    QTest::newRow("out of date, CANCEL") << "fwood" << "cancel";
+    QTest::newRow("complete, OK") << "complete" << "ok";
+    QTest::newRow("settings, curve") << "settings" << "velocity_curve";
+    QTest::newRow("settings, CLOSE") << "settings" << "close";
+    QTest::newRow("notice, its button") << "notice" << "first";
+}
+
+// Tab moves between a dialog's buttons and Return presses the one it reaches: the musician sees which.
+void TestDialogHosts::theFocusShows()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, control);
+    open(dialog);
+    auto *widget = host(dialog)->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QVERIFY(WindowChecks::showsFocus(widget));
 }
 
 void TestDialogHosts::escapeAndReturn_data()

@@ -314,6 +314,15 @@ private slots:
         QCOMPARE(lines(), QStringList());
     }
 
+    void theFocusedButtonShows()
+    {
+        openMonitor();
+        // Focus shows only in the active window, which the monitor becomes once the menu has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->isActiveWindow(), kWaitMs);
+        for (QWidget *button : {monitor->ui->pause, monitor->ui->clear, monitor->ui->close})
+            QVERIFY2(WindowChecks::showsFocus(button), qPrintable(button->objectName()));
+    }
+
     void toolTipsFollowTheEditorsSwitch_data()
     {
         QTest::addColumn<bool>("shown");

@@ -24,6 +24,15 @@ inline void turnWheel(QWidget *target, int degrees)
     QApplication::sendEvent(target, &wheel);
 }
 
+// Whether a widget looks different with the keyboard focus than without it.
+inline bool showsFocus(QWidget *widget)
+{
+    widget->setFocus(Qt::TabFocusReason);
+    const QImage focused = widget->grab().toImage();
+    widget->clearFocus();
+    return !widget->hasFocus() && widget->grab().toImage() != focused;
+}
+
 // The overlay and the dialog hosts that are showing, bottom first.
 inline QStringList visibleDialogs(const MainWindow *window)
 {
