@@ -1,10 +1,17 @@
 #include "firmwareFile.h"
 
+#include "regularFile.h"
 #include "resourceFolder.h"
 #include "sysExBlock.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Far beyond any firmware of the controller: a larger file is no firmware, and is not read into memory.
+constexpr qint64 kMaxSize = 64 * 1024 * 1024;
+
+} // namespace
 
 QStringList FirmwareFile::folders()
 {
@@ -24,27 +31,19 @@ FirmwareFile FirmwareFile::read(const QString &path)
 {
     FirmwareFile file;
     file.path = path;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        file.problem = Problem::Missing;
-        return file;
-    }
     // A folder, a pipe or a device in its place is no file to send (a pipe would never end).
-    QFile in(path);
-    if (!info.isFile() || !in.open(QIODevice::ReadOnly)) {
+    RegularFile in = RegularFile::read(path, kMaxSize);
+    if (in.problem == RegularFile::Problem::Missing)
+        file.problem = Problem::Missing;
+    else if (in.problem != RegularFile::Problem::None)
         file.problem = Problem::Unreadable;
-        return file;
-    }
-    QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        file.problem = Problem::Unreadable;
-    else if (bytes.isEmpty())
+    else if (in.bytes.isEmpty())
         file.problem = Problem::Empty;
-    else if (!SysExBlock::isWhole(bytes))
+    else if (!SysExBlock::isWhole(in.bytes))
         file.problem = Problem::NotSysEx;
     else
         file.problem = Problem::None;
     if (file.problem == Problem::None)
-        file.bytes = std::move(bytes);
+        file.bytes = std::move(in.bytes);
     return file;
 }

@@ -17,7 +17,7 @@ public:
     enum class Problem {
         None,
         Missing,
-        Unreadable, // not a plain file, or it cannot be opened or read
+        Unreadable, // not a plain file, far too large, or it cannot be opened or read
         Empty,
         NotSysEx,   // does not begin with F0, or is not made of complete F0 ... F7 messages
     };

@@ -1,8 +1,8 @@
 #include "presetFile.h"
 
 #include "presetInterface.h"
+#include "regularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,6 +57,28 @@ QVariantMap completed(QVariantMap document)
     return document;
 }
 
+// What each answer of a regular-file read means for a preset file.
+const struct
+{
+    RegularFile::Problem file;
+    Problem problem;
+} kFileProblems[] = {
+    {RegularFile::Problem::None, Problem::None},
+    {RegularFile::Problem::Missing, Problem::Missing},
+    {RegularFile::Problem::Folder, Problem::NotAFile},
+    {RegularFile::Problem::NotRegular, Problem::NotAFile},
+    {RegularFile::Problem::TooLarge, Problem::TooLarge},
+    {RegularFile::Problem::Unreadable, Problem::Unreadable},
+};
+
+Problem problemOf(RegularFile::Problem fileProblem)
+{
+    for (const auto &entry : kFileProblems)
+        if (entry.file == fileProblem)
+            return entry.problem;
+    return Problem::Unreadable;
+}
+
 Problem problemOf(const QByteArray &content, QJsonDocument &json)
 {
     if (content.trimmed().isEmpty())
@@ -94,24 +116,14 @@ PresetFile::Reading PresetFile::read(const QString &path)
 {
     Reading reading;
     QJsonDocument json;
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.exists()) {
-        reading.problem = Problem::Missing;
-    } else if (!info.isFile()) {
-        reading.problem = Problem::NotAFile;
-    } else if (info.size() > kMaxFileSize) {
-        reading.problem = Problem::TooLarge;
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        reading.problem = Problem::Unreadable;
-    } else {
-        const QByteArray content = file.readAll();
-        reading.problem = file.error() == QFileDevice::NoError ? problemOf(content, json) : Problem::Unreadable;
-    }
+    const RegularFile file = RegularFile::read(path, kMaxFileSize);
+    reading.problem = problemOf(file.problem);
+    if (reading.problem == Problem::None)
+        reading.problem = problemOf(file.bytes, json);
 
     reading.reason = reasonFor(reading.problem);
     if (reading.problem == Problem::Unreadable)
-        reading.reason += QStringLiteral(" (%1).").arg(file.errorString());
+        reading.reason += QStringLiteral(" (%1).").arg(file.reason);
     // A "Preset" that is no object is dropped: the factory preset takes its place.
     QVariantMap document = json.isObject() ? json.toVariant().toMap() : QVariantMap();
     if (reading.problem == Problem::PresetNotAnObject)

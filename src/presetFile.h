@@ -6,7 +6,7 @@
 #include <QVariantMap>
 
 // One preset file on disk: a JSON object whose member "Preset" holds the preset map. Reading
-// never trusts the file: anything but a regular file is refused unopened (a pipe would block
+// never trusts the file: anything but a regular file is refused unread (a pipe would block
 // for ever), and whatever it lacks is taken from the factory preset, so a reading always gives
 // a complete preset. Writing replaces the file as a whole, or in place where its folder allows
 // no new file.
@@ -19,7 +19,7 @@ public:
     enum class Problem {
         None,
         Missing,
-        NotAFile,          // a folder, a pipe or a device node: never opened
+        NotAFile,          // a folder, a pipe or a device node: never read
         Unreadable,        // cannot be opened or read
         TooLarge,          // far larger than any preset: not read into memory
         Empty,             // nothing but white space

@@ -5,22 +5,15 @@
 #include "presetHistory.h"
 #include "presetInterface.h"
 #include "presetMessageReader.h"
+#include "regularFile.h"
 #include "sysexEncode.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,45 +48,17 @@ QString sentence(const QString &reason)
     return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
 }
 
-// A file's whole content, or why it cannot be had.
-struct FileContent
+// Why a file cannot be read, as the rest of a sentence.
+QString unreadableReason(const RegularFile &file)
 {
-    enum class Problem { None, Unreadable, TooLarge };
-    Problem problem = Problem::None;
-    QString reason;
-    QByteArray bytes;
-};
-
-// Only a regular file is read: a FIFO or a device could block the window or never end. It is
-// opened without blocking and checked on the open handle, so nothing can be swapped in between.
-FileContent readRegularFile(const QString &path, qint64 limit)
-{
-    FileContent content;
-    content.problem = FileContent::Problem::Unreadable;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        content.reason = QString::fromLocal8Bit(strerror(errno));
-        return content;
+    switch (file.problem) {
+    case RegularFile::Problem::Folder:
+        return QStringLiteral("it is a folder");
+    case RegularFile::Problem::NotRegular:
+        return QStringLiteral("it is not a regular file");
+    default:
+        return file.reason;
     }
-    QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0) {
-        content.reason = QString::fromLocal8Bit(strerror(errno));
-        return content;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        content.reason = S_ISDIR(status.st_mode) ? QStringLiteral("it is a folder") : QStringLiteral("it is not a regular file");
-        return content;
-    }
-    content.bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        content.reason = file.errorString();
-        content.bytes.clear();
-        return content;
-    }
-    content.problem = content.bytes.size() > limit ? FileContent::Problem::TooLarge : FileContent::Problem::None;
-    return content;
 }
 
 }
@@ -203,14 +168,15 @@ void PresetFileCommands::exportSysEx(const QString &path)
 void PresetFileCommands::importSysEx(const QString &path)
 {
     const QString headline = QStringLiteral("SysEx not imported");
-    const FileContent content = readRegularFile(path, SysExEncode::presetMessageSize);
-    if (content.problem == FileContent::Problem::Unreadable)
-        return refuse(headline, QStringLiteral("%1 cannot be read: %2.").arg(shown(path), content.reason) + kUnchanged);
+    const RegularFile file = RegularFile::read(path, SysExEncode::presetMessageSize);
+    const bool tooLarge = file.problem == RegularFile::Problem::TooLarge;
+    if (file.problem != RegularFile::Problem::None && !tooLarge)
+        return refuse(headline, QStringLiteral("%1 cannot be read: %2.").arg(shown(path), unreadableReason(file)) + kUnchanged);
     const SysExEncode encoder;
     PresetMessageReader reader(encoder);
-    const QString problem = content.problem == FileContent::Problem::TooLarge
+    const QString problem = tooLarge
                                 ? QStringLiteral("it is longer than a preset message, %1 bytes").arg(SysExEncode::presetMessageSize)
-                                : reader.read(content.bytes);
+                                : reader.read(file.bytes);
     if (!problem.isEmpty())
         return refuse(headline,
                       QStringLiteral("%1 is not an N-Plank preset message: %2.").arg(shown(path), problem) + kUnchanged);

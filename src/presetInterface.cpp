@@ -232,6 +232,7 @@ QByteArray PresetInterface::documentText(const QVariantMap &document)
 void PresetInterface::slotSetJsonPath()
 {
     jsonPath = PresetLocation::prepare();
+    written = FileStamp();
 }
 
 // Missing and empty files are what a first start finds: the factory preset is loaded without
@@ -266,14 +267,21 @@ QString PresetInterface::save()
         return QString();
     if (!keepUnreadableFile())
         return QStringLiteral("Its former content could not be kept beside it.");
-    return PresetFile::write(jsonPath, documentText(jsonMap));
+    const QString reason = PresetFile::write(jsonPath, documentText(jsonMap));
+    if (reason.isEmpty())
+        written = FileStamp::of(jsonPath);
+    return reason;
 }
 
 // A file whose content a write would lose is the user's only copy of whatever it held: it is
 // kept beside itself, under a name no earlier copy has, before it is replaced; once, however
-// often a replacement fails. False when it could not be kept, and must not be replaced.
+// often a replacement fails. False when it could not be kept, and must not be replaced. The file
+// is read for this only when it may not be the one this store last wrote: at the first save, and
+// after anything else has changed it.
 bool PresetInterface::keepUnreadableFile()
 {
+    if (!written.isEmpty() && FileStamp::of(jsonPath) == written)
+        return true;
     if (!PresetFile::read(jsonPath).mustBeKept())
         return true;
     if (!keptCopy.isEmpty() && fileContent(keptCopy) == fileContent(jsonPath))

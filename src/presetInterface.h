@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileStamp.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -76,4 +78,6 @@ private:
     QString jsonPath;
     // Where keepUnreadableFile() last set a damaged file aside.
     QString keptCopy;
+    // The file as save() last wrote it: while it is still that, it holds nothing a write would lose.
+    FileStamp written;
 };

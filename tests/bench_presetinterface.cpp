@@ -1,5 +1,5 @@
 // Wall-clock figures of the preset store: the delay from the last edit to the send with the real
-// 1 ms timer, and the whole-file write and read of the factory preset.
+// 1 ms timer, the whole-file write and read of the factory preset, and the save after an edit.
 
 #include "presetInterface.h"
 #include "testFiles.h"
@@ -41,6 +41,20 @@ void BM_WriteFactoryPreset(benchmark::State &state)
         store.slotWriteDefaultJson();
 }
 BENCHMARK(BM_WriteFactoryPreset)->Unit(benchmark::kMicrosecond);
+
+// What the store does after each delayed send: save the edited preset over its own file.
+void BM_SaveEditedPreset(benchmark::State &state)
+{
+    PresetFolder folder;
+    PresetInterface store;
+    store.slotWriteDefaultJson();
+    int gain = 0;
+    for (auto _ : state) {
+        store.slotStoreJson(QStringLiteral("Keyboard_CC_00_Gain"), gain++ % 128);
+        store.slotWriteJson();
+    }
+}
+BENCHMARK(BM_SaveEditedPreset)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadFactoryPreset(benchmark::State &state)
 {

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 // What the editor window does on every edit: restart the delayed send, store the value.
@@ -447,6 +449,37 @@ private slots:
             QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
             saved = value;
         }
+    }
+
+    // Another program may damage the file while the editor runs: the next save keeps it first.
+    void fileDamagedAfterASaveIsKeptBeforeItIsReplaced_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("rewritten in place") << true;
+        QTest::newRow("replaced by another file") << false;
+    }
+    void fileDamagedAfterASaveIsKeptBeforeItIsReplaced()
+    {
+        QFETCH(bool, inPlace);
+        PresetFolder folder;
+        writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        store.slotSetJsonPath();
+        store.slotReadJson();
+        store.slotWriteJson();
+
+        const QByteArray damaged = "{\"Preset\": ";
+        if (inPlace) {
+            writeFile(folder.path(), damaged);
+        } else {
+            writeFile(folder.path("other"), damaged);
+            QCOMPARE(::rename(QFile::encodeName(folder.path("other")).constData(), QFile::encodeName(folder.path()).constData()), 0);
+        }
+        edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 100);
+        store.slotWriteJson();
+        QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.unreadable"}));
+        QCOMPARE(readFile(folder.path("nplank.json.unreadable")), damaged);
+        QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
     }
 
     void earlierKeptFileIsNotOverwritten()

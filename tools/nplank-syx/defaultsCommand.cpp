@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "presetFile.h"
 #include "presetInterface.h"
 
 // The preset file the store writes from the factory defaults into an empty document.
@@ -9,6 +10,6 @@ int runDefaults(const QStringList &arguments)
     parser.addOption(outputOption(QStringLiteral("OUT.json")));
     if (!parseArguments(parser, QStringLiteral("defaults"), arguments, 0))
         return kUsageError;
-    const QVariantMap document{{QStringLiteral("Preset"), PresetInterface::factoryDefaults()}};
+    const QVariantMap document{{PresetFile::presetMember, PresetInterface::factoryDefaults()}};
     return writeOutput(parser, PresetInterface::documentText(document), Content::Text) ? 0 : kFailed;
 }

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "presetFile.h"
 #include "sysexEncode.h"
 
 #include <QJsonDocument>
@@ -7,8 +8,6 @@
 #include <QJsonParseError>
 
 namespace {
-
-const QString kPresetEntry = QStringLiteral("Preset");
 
 // The preset of a preset file, converted as the editor converts it when it reads the file.
 bool readPreset(const QString &path, QVariantMap &preset)
@@ -27,15 +26,15 @@ bool readPreset(const QString &path, QVariantMap &preset)
         fail(QStringLiteral("%1: the top level is not a JSON object").arg(path));
         return false;
     }
-    if (!document.object().contains(kPresetEntry)) {
+    if (!document.object().contains(PresetFile::presetMember)) {
         fail(QStringLiteral("%1 has no \"Preset\" member").arg(path));
         return false;
     }
-    if (!document.object().value(kPresetEntry).isObject()) {
+    if (!document.object().value(PresetFile::presetMember).isObject()) {
         fail(QStringLiteral("%1: the \"Preset\" member is not an object").arg(path));
         return false;
     }
-    preset = document.toVariant().toMap().value(kPresetEntry).toMap();
+    preset = document.toVariant().toMap().value(PresetFile::presetMember).toMap();
     return true;
 }
 
