@@ -179,7 +179,7 @@ void PresetFileCommands::importSysEx(const QString &path)
                                 : reader.read(file.bytes);
     if (!problem.isEmpty())
         return refuse(headline,
-                      QStringLiteral("%1 is not an N-Plank preset message: %2.").arg(shown(path), problem) + kUnchanged);
+                      QStringLiteral("%1 cannot be imported: %2.").arg(shown(path), problem) + kUnchanged);
     QVariantMap current = PresetInterface::factoryDefaults();
     const QVariantMap held = store->preset();
     for (auto it = held.cbegin(); it != held.cend(); ++it)

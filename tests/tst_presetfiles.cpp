@@ -321,16 +321,16 @@ private slots:
         QTest::newRow("import: a preset file") << "importSysEx" << "preset.json" << presetDocument(editedPreset())
                                                << notImported << "it is longer than a preset message, 561 bytes.";
         QTest::newRow("import: cut off") << "importSysEx" << "cut.syx" << message.left(300) << notImported
-                                         << "cut.syx is not an N-Plank preset message: not a SysEx message";
+                                         << "cut.syx cannot be imported: not a SysEx message";
         QTest::newRow("import: one byte more")
             << "importSysEx" << "long.syx" << message + char(0xF7) << notImported << "it is longer than a preset message";
         QTest::newRow("import: header line damaged")
             << "importSysEx" << "crc.syx" << crc << notImported << "header line CRC mismatch";
         QTest::newRow("import: a value damaged") << "importSysEx" << "sum.syx" << sum << notImported << "sum byte mismatch";
         QTest::newRow("import: another product") << "importSysEx" << "other.syx" << header << notImported
-                                                 << "not an N-Plank preset message: header bytes";
+                                                 << "other.syx cannot be imported: not an N-Plank preset message: header bytes";
         QTest::newRow("import: empty") << "importSysEx" << "empty.syx" << QByteArray() << notImported
-                                       << "empty.syx is not an N-Plank preset message: not a SysEx message";
+                                       << "empty.syx cannot be imported: not a SysEx message";
     }
 
     // Nothing is stored, shown, written, sent or recorded in the history; the notice names the
