@@ -203,12 +203,6 @@ QVariantMap buildFactoryDefaults()
     return map;
 }
 
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 PresetInterface::PresetInterface(QWidget *parent)
@@ -232,7 +226,7 @@ QByteArray PresetInterface::documentText(const QVariantMap &document)
 void PresetInterface::slotSetJsonPath()
 {
     jsonPath = PresetLocation::prepare();
-    written = FileStamp();
+    written = keptFrom = FileStamp();
 }
 
 // Missing and empty files are what a first start finds: the factory preset is loaded without
@@ -276,15 +270,14 @@ QString PresetInterface::save()
 // A file whose content a write would lose is the user's only copy of whatever it held: it is
 // kept beside itself, under a name no earlier copy has, before it is replaced; once, however
 // often a replacement fails. False when it could not be kept, and must not be replaced. The file
-// is read for this only when it may not be the one this store last wrote: at the first save, and
-// after anything else has changed it.
+// is read for this only when it is neither the one this store last wrote nor the one it last set
+// aside: at the first save, and after anything else has changed it.
 bool PresetInterface::keepUnreadableFile()
 {
-    if (!written.isEmpty() && FileStamp::of(jsonPath) == written)
+    const FileStamp now = FileStamp::of(jsonPath);
+    if ((!written.isEmpty() && now == written) || (!keptFrom.isEmpty() && now == keptFrom))
         return true;
     if (!PresetFile::read(jsonPath).mustBeKept())
-        return true;
-    if (!keptCopy.isEmpty() && fileContent(keptCopy) == fileContent(jsonPath))
         return true;
     const QString kept = jsonPath + QStringLiteral(".unreadable");
     QString keptPath = kept;
@@ -296,6 +289,7 @@ bool PresetInterface::keepUnreadableFile()
     }
     qCInfo(lcPresetFile) << "kept unreadable preset file as" << keptPath;
     keptCopy = keptPath;
+    keptFrom = now;
     return true;
 }
 

@@ -80,4 +80,6 @@ private:
     QString keptCopy;
     // The file as save() last wrote it: while it is still that, it holds nothing a write would lose.
     FileStamp written;
+    // The file as it was when last set aside: while it is still that, it is kept already.
+    FileStamp keptFrom;
 };

@@ -511,6 +511,29 @@ private slots:
         QCOMPARE(readFile(folder.path()), content);
     }
 
+    // A damaged file is set aside once, however often its replacement fails after that.
+    void damagedFileIsKeptOnceWhileItCannotBeReplaced()
+    {
+        PresetFolder folder;
+        const QByteArray content = "junk";
+        writeFile(folder.path(), content);
+        PresetInterface store;
+        store.slotSetJsonPath();
+        constexpr int kAttempts = 3;
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
+        {
+            // Room for the damaged file's copy, not for the factory preset written over it.
+            FileSizeLimit limit(1000);
+            store.slotReadJson();
+            for (int attempt = 1; attempt < kAttempts; ++attempt)
+                store.slotWriteJson();
+        }
+        QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.unreadable"}));
+        QCOMPARE(readFile(folder.path("nplank.json.unreadable")), content);
+        QCOMPARE(readFile(folder.path()), content);
+    }
+
     // Storing edits
 
     void storeJsonSetsOneKeyOfThePreset_data()
