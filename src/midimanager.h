@@ -23,9 +23,10 @@ Q_DECLARE_METATYPE(MidiMessage)
 // The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
 // to an open output named by the caller, forwards every complete incoming message with its port's
 // name, and looks for ports coming and going whenever the MIDI service announces news, and
-// every second besides (every 100 ms where the service's announcements cannot be heard). Sends go through PacedOutput, which
-// on Linux delivers a SysEx block larger than the device's buffer whole (see there). Without a
-// MIDI service it keeps polling for the service to appear, and tells when it does.
+// every second besides (every 100 ms where the service's announcements cannot be heard). Sends
+// go through PacedOutput, which on Linux delivers a SysEx block larger than the device's buffer
+// whole (see there). Without a MIDI service it keeps polling for the service to appear, and
+// tells when it does.
 //
 // Port names on Linux: the kernel names a USB device's port after the device and its cable or
 // jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
