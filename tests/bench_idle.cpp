@@ -9,6 +9,7 @@
 //     bench_idle [seconds per case (60)] [editor] [simulated service library]
 
 #include "simulatedController.h"
+#include "testFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,12 +36,6 @@ const Case kCases[] = {
     {"service, no controller", true, {"NPLANK_SIM_OTHER=Keystation"}},
     {"controller attached", true, {"NPLANK_SIM_LAYOUT=usb", "NPLANK_SIM_VERSION=1.0.0"}},
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Nanoseconds on a CPU, all threads of the editor that are alive now.
 qint64 cpuNanoseconds(qint64 pid)

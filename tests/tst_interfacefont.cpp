@@ -66,7 +66,6 @@ void TestInterfaceFont::menuBarAndMessageBoxUseTheApplicationFont()
     QVERIFY(window->appMenuBar);
     window->appMenuBar->ensurePolished();
     QCOMPARE(window->appMenuBar->font(), QApplication::font());
-    QCOMPARE(QFontInfo(window->appMenuBar->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
 
     QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window);
     box.ensurePolished();

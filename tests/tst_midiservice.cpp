@@ -19,8 +19,8 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-// Long enough for several port polls.
-constexpr int kSeveralPollsMs = 1000;
+// Long enough for several port polls, which look for a missing service once a second.
+constexpr int kSeveralPollsMs = 3500;
 
 int noServiceLines = 0;
 QtMessageHandler passOn = nullptr;

@@ -14,6 +14,7 @@
 #include "simulatedController.h"
 #include "sysexEncode.h"
 #include "temporaryHome.h"
+#include "testBytes.h"
 #include "ui_mainwindow.h"
 #include "ui_settingsDialogForm.h"
 #include "windowChecks.h"
@@ -33,11 +34,6 @@ constexpr int kWaitMs = 10000;
 constexpr int kAfterQuietMs = 800;
 
 using Choice = PresetFileCommands::Choice;
-
-QByteArray toBytes(const SimulatedController::Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
 
 QByteArray presetDocument(const QVariantMap &preset)
 {

@@ -54,10 +54,7 @@ void TestWindowPlacement::editorOpensOnTheScreen()
     const QRect area = window.screen()->availableGeometry();
     const QRect placed = window.frameGeometry();
     QVERIFY2(placed.left() >= area.left() && placed.top() >= area.top(), qPrintable(QString("%1,%2").arg(placed.left()).arg(placed.top())));
-    if (placed.width() <= area.width())
-        QVERIFY(placed.right() <= area.right());
-    if (area.contains(QRect(WindowPlacement::designedPosition, placed.size())))
-        QCOMPARE(placed.topLeft(), WindowPlacement::designedPosition);
+    QCOMPARE(placed.topLeft(), WindowPlacement::startPosition(placed.size(), area));
 }
 
 QTEST_MAIN(TestWindowPlacement)
