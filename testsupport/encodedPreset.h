@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sysexEncode.h"
+#include "preset/SysExEncode.h"
 
 #include <QByteArray>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resourceFolder.h"
+#include "preset/ResourceFolder.h"
 
 #include <QDir>
 #include <QFile>

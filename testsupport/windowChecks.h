@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwindow.h"
-#include "ui_mainwindow.h"
+#include "ui_MainWindow.h"
+#include "window/MainWindow.h"
 
 #include <QtTest>
 

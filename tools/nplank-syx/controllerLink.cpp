@@ -1,8 +1,8 @@
 #include "controllerLink.h"
 
 #include "commands.h"
-#include "pacedOutput.h"
-#include "sysexManager.h"
+#include "device/SysexManager.h"
+#include "ports/PacedOutput.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "identityReply.h"
-#include "midimanager.h"
+#include "device/IdentityReply.h"
+#include "ports/MidiManager.h"
 
 #include <QByteArray>
 #include <QString>

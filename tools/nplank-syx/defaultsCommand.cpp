@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "presetFile.h"
-#include "presetInterface.h"
+#include "preset/PresetFile.h"
+#include "preset/PresetInterface.h"
 
 // The preset file the store writes from the factory defaults into an empty document.
 int runDefaults(const QStringList &arguments)

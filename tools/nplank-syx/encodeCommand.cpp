@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "presetFile.h"
-#include "sysexEncode.h"
+#include "preset/PresetFile.h"
+#include "preset/SysExEncode.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

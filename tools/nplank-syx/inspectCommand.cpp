@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "presetMessageReader.h"
-#include "sysexEncode.h"
+#include "preset/PresetMessageReader.h"
+#include "preset/SysExEncode.h"
 
 // Checks a preset message and prints each transmitted key with the value it carries.
 int runInspect(const QStringList &arguments)

@@ -1,9 +1,9 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
-#include "pacedOutput.h"
+#include "ports/PacedOutput.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <alsa/asoundlib.h>
@@ -106,10 +106,7 @@ int help()
 
 int main(int argc, char *argv[])
 {
-    // Some of the core's classes are widgets; the companion never shows one and needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     // The port layer's debug lines are for the editor's developers; QT_LOGGING_RULES brings them back.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     snd_lib_error_set_handler(&ignoreAlsaError);

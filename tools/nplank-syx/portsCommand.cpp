@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include "controllerLink.h"
-#include "sysexManager.h"
+#include "device/SysexManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include "controllerLink.h"
-#include "sysExBlock.h"
+#include "device/SysExBlock.h"
 
 #include <QFileInfo>
 

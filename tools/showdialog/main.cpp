@@ -20,19 +20,19 @@
 //
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
-#include "controllerSync.h"
-#include "dialogHosts.h"
-#include "firmwareFile.h"
-#include "firmwareUpdate.h"
-#include "interfaceFont.h"
-#include "mainwindow.h"
-#include "midiMonitor.h"
-#include "noticeDialog.h"
-#include "presetInterface.h"
-#include "resourceFolder.h"
-#include "sysexManager.h"
+#include "device/ControllerSync.h"
+#include "device/FirmwareFile.h"
+#include "device/FirmwareUpdate.h"
+#include "device/SysexManager.h"
+#include "dialogs/DialogHosts.h"
+#include "dialogs/NoticeDialog.h"
+#include "monitor/MidiMonitor.h"
+#include "preset/PresetInterface.h"
+#include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
-#include "ui_mainwindow.h"
+#include "ui_MainWindow.h"
+#include "window/InterfaceFont.h"
+#include "window/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

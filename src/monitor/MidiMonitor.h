@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ports/MidiManager.h"
+
+#include <QMetaObject>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class SysexManager;
+class Ui_midiMonitorForm;
+
+// Lists what the N-Plank sends while it is open, one message a line as MidiMessageText reads
+// it, newest at the bottom. A window of its own beside the editor's rather than a dialog over
+// the panel: the panel stays usable while the musician plays, so a new channel, controller
+// number or bend range shows in the list at once.
+//
+// It listens to the device link only while it is shown and not paused; closed, it costs
+// nothing. However fast messages come, the list is redrawn at most once per refresh interval,
+// and it and the lines waiting for it hold at most the history's number of lines.
+class MidiMonitor : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultHistoryLines = 1000;
+    static constexpr int defaultRefreshMs = 50;
+
+    // editorWindow: the window it opens beside; as its child it goes when the editor quits.
+    MidiMonitor(SysexManager *link, QWidget *editorWindow);
+    ~MidiMonitor() override;
+
+    void setHistoryLines(int lines);
+    void setRefreshInterval(int ms);
+    bool isListening() const { return bool(listening); }
+
+    const std::unique_ptr<Ui_midiMonitorForm> ui;
+
+public slots:
+    // Shows it beside the editor, listing from now on.
+    void open();
+    void slotShowMessage(const MidiMessage &message);
+    // Puts the lines that came since the last refresh into the list.
+    void slotRefresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void lineUpColumns();
+    void placeBesideEditor();
+    void updateListening();
+    void updateStatus();
+    void clear();
+
+    SysexManager *link;
+    QMetaObject::Connection listening;
+    QStringList waiting; // described but not listed yet, oldest first
+    QTimer refreshTimer;
+    int historyLines = defaultHistoryLines;
+    bool placed = false;
+};

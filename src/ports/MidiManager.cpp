@@ -1,0 +1,393 @@
+#include "ports/MidiManager.h"
+
+#include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
+
+namespace {
+
+constexpr int kPollIntervalMs = 100;
+// Where the service's announcements call the poll, and where there is no service yet.
+constexpr int kFallbackPollIntervalMs = 1000;
+
+// No reply of a device the editor talks to comes near this; a SysEx message still growing past it
+// is a device gone wrong or a flood, and is dropped rather than held.
+constexpr int kIncomingSysExLimit = 64 * 1024;
+
+// USB MIDI devices whose ports are listed under the device's own name (see the class comment).
+const char *const kDevicesListedByClientName[] = {"N-Plank"};
+
+struct SendFailureText
+{
+    const char *what;
+    const char *notFound;
+};
+// Indexed by MidiManager::SendKind.
+const SendFailureText kSendFailureTexts[] = {
+    {"sysex", "-- not found in output array lookup."},
+    {"CC", "-- not found in output array lookup."},
+    {"Note On", "-- not found in output array lookup."},
+    {"Note Off", "-- not found output array lookup."},
+    {"Program Change", "-- not found output array lookup."},
+};
+
+QString fromJuce(const juce::String &text)
+{
+    return QString::fromUtf8(text.toRawUTF8());
+}
+
+juce::String toJuce(const QString &text)
+{
+    return juce::String::fromUTF8(text.toUtf8().constData());
+}
+
+}
+
+MidiManager::MidiManager(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName("MidiManager");
+    qRegisterMetaType<MidiMessage>("MidiMessage");
+    connect(&pollTimer, &QTimer::timeout, this, &MidiManager::slot_PollDevices);
+    serviceReached = portLister.reachesService();
+    listenToService();
+}
+
+MidiManager::~MidiManager()
+{
+    pollTimer.stop();
+    announcements.reset();
+    openOutputs.clear();
+    openInputs.clear();
+    retiredInput.reset();
+}
+
+QString MidiManager::listedName(const QString &portName, const QString &clientName)
+{
+    for (const char *device : kDevicesListedByClientName)
+        if (clientName == QLatin1String(device)
+            && (portName == clientName || portName.startsWith(clientName + QLatin1Char(' '))))
+            return clientName;
+    return portName;
+}
+
+MidiManager::Listing MidiManager::list(const QVector<AlsaPortLister::Port> &ports)
+{
+    Listing listing;
+    for (const AlsaPortLister::Port &port : ports) {
+        listing.names << listedName(port.name, port.clientName);
+        listing.identifiers.add(toJuce(port.identifier));
+    }
+    return listing;
+}
+
+// Told once each time the service is reached or lost, not at every poll.
+void MidiManager::noteServiceState()
+{
+    if (portLister.reachesService() == serviceReached)
+        return;
+    serviceReached = portLister.reachesService();
+    listenToService();
+    emit signal_ServiceChanged(serviceReached);
+}
+
+// Each poll drains the announcements, so the descriptor calls it once for each piece of news.
+void MidiManager::listenToService()
+{
+    const int descriptor = portLister.announcementDescriptor();
+    if (descriptor >= 0) {
+        announcements = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        connect(announcements.get(), &QSocketNotifier::activated, this, &MidiManager::slot_PollDevices);
+    } else {
+        announcements.reset();
+    }
+    pollTimer.start(descriptor < 0 && serviceReached ? kPollIntervalMs : kFallbackPollIntervalMs);
+}
+
+// The names of the open ports that the test picks out, given each port's name and identifier.
+template <typename Port, typename Test>
+QStringList MidiManager::namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked)
+{
+    QStringList names;
+    for (auto entry = indexByName.constBegin(); entry != indexByName.constEnd(); ++entry)
+        if (picked(entry.key(), open[entry.value()]->getIdentifier()))
+            names << entry.key();
+    return names;
+}
+
+void MidiManager::dropDepartedPorts()
+{
+    portLister.update();
+    const auto departed = [this](const QString &, const juce::String &identifier) {
+        return portLister.departed(fromJuce(identifier));
+    };
+    dropInputs(namesOf(openInputs, inputIndexByName, departed));
+    dropOutputs(namesOf(openOutputs, outputIndexByName, departed));
+}
+
+void MidiManager::dropInputs(const QStringList &names)
+{
+    for (const QString &name : names)
+        removeInput(name);
+    inputDropped = inputDropped || !names.isEmpty();
+}
+
+void MidiManager::dropOutputs(const QStringList &names)
+{
+    for (const QString &name : names)
+        removeOutput(name);
+    outputDropped = outputDropped || !names.isEmpty();
+}
+
+// An open port stays while its name and its identifier are both still listed; a port that
+// vanished, or was replaced by another of the same name, is dropped.
+MidiManager::Listing MidiManager::listInputs()
+{
+    dropDepartedPorts();
+    const Listing listing = list(portLister.inputs());
+    dropInputs(namesOf(openInputs, inputIndexByName, [&](const QString &name, const juce::String &identifier) {
+        return !listing.lists(name, identifier);
+    }));
+    return listing;
+}
+
+MidiManager::Listing MidiManager::listOutputs()
+{
+    dropDepartedPorts();
+    const Listing listing = list(portLister.outputs());
+    dropOutputs(namesOf(openOutputs, outputIndexByName, [&](const QString &name, const juce::String &identifier) {
+        return !listing.lists(name, identifier);
+    }));
+    return listing;
+}
+
+QStringList MidiManager::getInputDevices()
+{
+    return listInputs().names;
+}
+
+QStringList MidiManager::getOutputDevices()
+{
+    return listOutputs().names;
+}
+
+bool MidiManager::openInputDevice(const QString &name)
+{
+    const Listing listing = listInputs();
+    const int position = listing.names.indexOf(name);
+    if (position < 0)
+        return false;
+    if (inputIndexByName.contains(name))
+        return true;
+    std::unique_ptr<juce::MidiInput> input = juce::MidiInput::openDevice(listing.identifiers[position], this);
+    if (!input)
+        return false;
+    input->setName(toJuce(name)); // incoming messages carry the name the port is listed under
+    inputIndexByName.insert(name, static_cast<int>(openInputs.size()));
+    openInputs.push_back(std::move(input));
+    openInputs.back()->start();
+    // The receiving thread now has a running input again: the retired one may stop.
+    retiredInput.reset();
+    silencedInput = nullptr;
+    return true;
+}
+
+bool MidiManager::openOutputDevice(const QString &name)
+{
+    const Listing listing = listOutputs();
+    const int position = listing.names.indexOf(name);
+    if (position < 0)
+        return false;
+    if (outputIndexByName.contains(name))
+        return true;
+    std::unique_ptr<juce::MidiOutput> output = juce::MidiOutput::openDevice(listing.identifiers[position]);
+    if (!output)
+        return false;
+    outputIndexByName.insert(name, static_cast<int>(openOutputs.size()));
+    openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output), &sequencerOutput));
+    return true;
+}
+
+bool MidiManager::closeInputDevice(const QString &name)
+{
+    if (!inputIndexByName.contains(name))
+        return false;
+    removeInput(name);
+    return true;
+}
+
+bool MidiManager::closeOutputDevice(const QString &name)
+{
+    if (!outputIndexByName.contains(name))
+        return false;
+    removeOutput(name);
+    return true;
+}
+
+void MidiManager::removeInput(const QString &name)
+{
+    const int index = inputIndexByName.take(name);
+    std::unique_ptr<juce::MidiInput> input = std::move(openInputs[index]);
+    openInputs.erase(openInputs.begin() + index);
+    for (int &position : inputIndexByName)
+        if (position > index)
+            --position;
+    retireInput(std::move(input));
+}
+
+void MidiManager::removeOutput(const QString &name)
+{
+    const int index = outputIndexByName.take(name);
+    openOutputs.erase(openOutputs.begin() + index);
+    for (int &position : outputIndexByName)
+        if (position > index)
+            --position;
+}
+
+void MidiManager::retireInput(std::unique_ptr<juce::MidiInput> input)
+{
+    if (!openInputs.empty()) {
+        input->stop();
+        return;
+    }
+    silencedInput = input.get();
+    retiredInput = std::move(input);
+}
+
+void MidiManager::slot_PollDevices()
+{
+    const QStringList inputs = getInputDevices();
+    const QStringList outputs = getOutputDevices();
+    noteServiceState();
+    const bool inputsChanged = inputs != lastInputNames || inputDropped;
+    const bool outputsChanged = outputs != lastOutputNames || outputDropped;
+    inputDropped = outputDropped = false;
+    if (inputsChanged) {
+        lastInputNames = inputs;
+        emit signal_MidiInputsChanged();
+    }
+    if (outputsChanged) {
+        lastOutputNames = outputs;
+        emit signal_MidiOutputsChanged();
+    }
+}
+
+PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
+{
+    const SendFailureText &text = kSendFailureTexts[kind];
+    const auto found = outputIndexByName.constFind(name);
+    if (found == outputIndexByName.constEnd()) {
+        qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << text.notFound;
+        return nullptr;
+    }
+    if (*found >= static_cast<int>(openOutputs.size())) {
+        qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << "-- index out of range.";
+        return nullptr;
+    }
+    return openOutputs[*found].get();
+}
+
+bool MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
+{
+    // A port that the listing right after the send finds gone had lost its device, and JUCE
+    // reports nothing of a send that the MIDI service could not deliver: count it as not sent.
+    return outputSysExTracked(name, data, size) && outputIndexByName.contains(name);
+}
+
+std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &name, const unsigned char *data, int size)
+{
+    std::shared_ptr<const Delivery> delivery;
+    if (PacedOutput *output = outputFor(name, SysEx))
+        delivery = output->sendSysEx(data, size);
+    getInputDevices();
+    getOutputDevices();
+    return delivery;
+}
+
+QString MidiManager::outputServiceName(const QString &name) const
+{
+    const auto found = outputIndexByName.constFind(name);
+    if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(openOutputs.size()))
+        return QString();
+    const QString identifier = fromJuce(openOutputs[*found]->getIdentifier());
+    for (const AlsaPortLister::Port &port : portLister.outputs())
+        if (port.identifier == identifier)
+            return port.name;
+    return QString();
+}
+
+bool MidiManager::isDelivering(const QString &name)
+{
+    const auto found = outputIndexByName.constFind(name);
+    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
+}
+
+void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
+{
+    if (PacedOutput *output = outputFor(name, ControlChange))
+        output->send(juce::MidiMessage::controllerEvent(channel, controller, value));
+}
+
+void MidiManager::outputNoteOn(const QString &name, int channel, int note, int velocity)
+{
+    if (PacedOutput *output = outputFor(name, NoteOn))
+        output->send(juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(velocity)));
+}
+
+void MidiManager::outputNoteOff(const QString &name, int channel, int note, int velocity)
+{
+    if (PacedOutput *output = outputFor(name, NoteOff))
+        output->send(juce::MidiMessage::noteOff(channel, note, static_cast<juce::uint8>(velocity)));
+}
+
+void MidiManager::outputProgramChange(const QString &name, int channel, int program)
+{
+    if (PacedOutput *output = outputFor(name, ProgramChange))
+        output->send(juce::MidiMessage::programChange(channel, program));
+}
+
+// Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.
+void MidiManager::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
+{
+    if (source == silencedInput.load() || dropsOverlongSysEx(message))
+        return;
+    emit signal_ReceiveMidiInput(fromJuce(source->getName()), message);
+}
+
+// Pieces of a SysEx message still arriving: it is forwarded once it is complete, unless it grows
+// past the limit first.
+void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int size, double)
+{
+    if (size <= kIncomingSysExLimit)
+        droppingOverlongSysEx = false;
+    else
+        dropOverlongPartialSysEx(size);
+}
+
+// A message past the limit that ends before JUCE has let go of it is dropped too, and so is one
+// that arrives whole: JUCE holds nothing more of it.
+bool MidiManager::dropsOverlongSysEx(const juce::MidiMessage &message)
+{
+    if (!message.isSysEx() || message.getRawDataSize() <= kIncomingSysExLimit)
+        return false;
+    if (!droppingOverlongSysEx)
+        logDroppedSysEx(message.getRawDataSize());
+    droppingOverlongSysEx = false;
+    return true;
+}
+
+void MidiManager::dropOverlongPartialSysEx(int size)
+{
+    if (droppingOverlongSysEx)
+        return;
+    droppingOverlongSysEx = true;
+    logDroppedSysEx(size);
+    sequencerOutput.endIncomingSysEx();
+}
+
+void MidiManager::logDroppedSysEx(int size)
+{
+    qCWarning(lcPorts) << "incoming SysEx message of" << size << "bytes or more dropped: no reply is over"
+                       << kIncomingSysExLimit;
+}

@@ -1,0 +1,62 @@
+#include "widgets/SelectAllSpinbox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+// The letter keys that set a field to its special value, keyed by that value's text.
+struct SpecialValueKey
+{
+    const char *specialValueText;
+    int key;
+};
+
+const SpecialValueKey kSpecialValueKeys[] = {
+    {"Bend", Qt::Key_B},
+    {"Bend", Qt::Key_P},
+    {"Chan Pres", Qt::Key_C},
+    {"off", Qt::Key_O},
+};
+
+// Every field with a special value text has it at its minimum, -1.
+constexpr int kSpecialValue = -1;
+
+}
+
+SelectAllSpinbox::SelectAllSpinbox(QWidget *parent)
+    : QSpinBox(parent)
+    , selectOnClick(false)
+{
+    // Mouse presses land on the inner line edit, not on the spin box itself.
+    lineEdit()->installEventFilter(this);
+}
+
+bool SelectAllSpinbox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && selectOnClick) {
+        selectAll();
+        selectOnClick = false;
+        return true;
+    }
+    return QSpinBox::eventFilter(watched, event);
+}
+
+void SelectAllSpinbox::keyPressEvent(QKeyEvent *event)
+{
+    for (const SpecialValueKey &shortcut : kSpecialValueKeys) {
+        if (specialValueText() == QLatin1String(shortcut.specialValueText) && event->key() == shortcut.key) {
+            setValue(kSpecialValue);
+            selectAll();
+            return;
+        }
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+void SelectAllSpinbox::focusInEvent(QFocusEvent *event)
+{
+    QSpinBox::focusInEvent(event);
+    selectAll();
+    selectOnClick = true;
+}

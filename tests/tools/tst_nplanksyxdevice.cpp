@@ -1,0 +1,316 @@
+// nplank-syx ports, identify and send, run as the user runs them, against a simulated N-Plank
+// loaded into the program through LD_PRELOAD.
+#include "companion.h"
+#include "preset/PresetInterface.h"
+#include "preset/SysExEncode.h"
+#include "testBytes.h"
+#include "testFiles.h"
+#include "testFirmware.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// The simulated controller's settings (NPLANK_SIM_*, without the prefix).
+using Simulation = QMap<QString, QString>;
+
+const Simulation kUsbController {{"LAYOUT", "usb"}, {"VERSION", "1.0.0"}};
+const Simulation kNoController {{"OTHER", "Keystation"}};
+const Simulation kNoService {{"SERVICE", "off"}, {"LAYOUT", "usb"}};
+const Simulation kBootloader {{"LAYOUT", "usb"}, {"MODE", "bootloader"}, {"VERSION", "0.1.0"}};
+const Simulation kSilentController {{"LAYOUT", "usb"}, {"SILENT", "1"}};
+
+const QStringList kPatient {"--timeout", "60000"}; // for runs that must not time out, however busy the machine
+
+const QByteArray kIdentityRequest = QByteArray::fromHex("F07E7F0601F7");
+
+const QString kNoServiceLine = "nplank-syx: no MIDI service: the ALSA sequencer cannot be opened\n";
+const QString kNoControllerLine = "nplank-syx: no N-Plank connected\n";
+const QString kBootloaderLine = "nplank-syx: the N-Plank is in its bootloader (firmware 0.1.0) and takes nothing but a "
+                                "firmware update: start the N-Plank Editor to update it\n";
+
+QByteArray presetFile(const QVariantMap &preset)
+{
+    return PresetInterface::documentText({{"Preset", preset}});
+}
+
+// The message the encoder builds for the preset a preset file holds, read as the editor reads it.
+QByteArray encodedPreset(const QByteArray &file)
+{
+    SysExEncode encoder;
+    encoder.slotSysExEncodePreset(QJsonDocument::fromJson(file).toVariant().toMap().value("Preset").toMap());
+    return encoder.sysexBuffer;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Simulation)
+
+class TestNplankSyxDevice : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString controllerLog() const { return path("controller.log"); }
+
+    // Runs the companion with the simulated controller and the MIDI service it is plugged into.
+    Run runAgainst(const Simulation &simulation, const QStringList &arguments) const
+    {
+        QFile::remove(controllerLog());
+        QProcessEnvironment environment = companionEnvironment();
+        environment.insert("LD_PRELOAD", NPLANK_SIMULATED_MIDI);
+        environment.insert("NPLANK_SIM_LOG", controllerLog());
+        for (auto setting = simulation.constBegin(); setting != simulation.constEnd(); ++setting)
+            environment.insert("NPLANK_SIM_" + setting.key(), setting.value());
+        return runCompanion(arguments, nullptr, NPLANK_SYX, environment);
+    }
+
+    // Every message the controller received, in order.
+    QList<QByteArray> received() const
+    {
+        QList<QByteArray> messages;
+        for (const QByteArray &line : readFile(controllerLog()).split('\n'))
+            if (!line.isEmpty())
+                messages << QByteArray::fromHex(line);
+        return messages;
+    }
+
+    // Stops the test unless the run failed with that exit code and exactly that one line on
+    // standard error, and printed nothing.
+    static void verifyRefused(const Run &run, int exitCode, const QString &line)
+    {
+        QCOMPARE(QString::fromUtf8(run.err), line);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, QByteArray());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkpath("folder.syx"));
+    }
+
+    void portsMarksTheControllers_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QByteArray>("listing");
+        QTest::newRow("USB, one port per cable") << kUsbController << QByteArray("* in   N-Plank\n* out  N-Plank\n");
+        QTest::newRow("USB, a named jack") << Simulation {{"LAYOUT", "usb-jack"}}
+                                           << QByteArray("* in   N-Plank\n* out  N-Plank\n");
+        QTest::newRow("separate ports") << Simulation {{"LAYOUT", "plain"}}
+                                        << QByteArray("* in   N-Plank\n* out  N-Plank\n");
+        QTest::newRow("beside another device")
+            << Simulation {{"LAYOUT", "usb"}, {"OTHER", "Keystation"}}
+            << QByteArray("* in   N-Plank\n  in   Keystation MIDI 1\n* out  N-Plank\n  out  Keystation MIDI 1\n");
+    }
+    void portsMarksTheControllers()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(QByteArray, listing);
+        const Run run = runAgainst(simulation, {"ports"});
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, listing);
+        QCOMPARE(received(), QList<QByteArray>()); // listing asks the controller nothing
+    }
+
+    void portsWithoutTheController()
+    {
+        const Run run = runAgainst(kNoController, {"ports"});
+        QCOMPARE(QString::fromUtf8(run.err), kNoControllerLine);
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.out, QByteArray("  in   Keystation MIDI 1\n  out  Keystation MIDI 1\n"));
+    }
+
+    void identifyPrintsVersionAndMode_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("expected firmware") << kUsbController << QByteArray("firmware 1.0.0\nmode application\n") << 0
+                                           << QString();
+        QTest::newRow("older firmware, separate ports")
+            << Simulation {{"LAYOUT", "plain"}, {"VERSION", "0.9.5"}} << QByteArray("firmware 0.9.5\nmode application\n")
+            << 0 << QString();
+        QTest::newRow("two-digit version, named jack")
+            << Simulation {{"LAYOUT", "usb-jack"}, {"VERSION", "1.10.2"}}
+            << QByteArray("firmware 1.10.2\nmode application\n") << 0 << QString();
+        QTest::newRow("bootloader") << kBootloader << QByteArray("firmware 0.1.0\nmode bootloader\n") << 5
+                                    << kBootloaderLine;
+    }
+    void identifyPrintsVersionAndMode()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(QByteArray, printed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const Run run = runAgainst(simulation, QStringList {"identify"} + kPatient);
+        QCOMPARE(QString::fromUtf8(run.err), error);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, printed);
+        QCOMPARE(received(), QList<QByteArray> {kIdentityRequest});
+    }
+
+    void sendsAPresetAsTheEditorEncodesIt()
+    {
+        QVariantMap preset = PresetInterface::factoryDefaults();
+        preset.insert("Keyboard_Global_USB_1_Channel", 6);
+        preset.insert("Keyboard_Velocity_Curve", "Custom 2");
+        preset.insert("Keyboard_CC_00_Gain", 300);
+        preset.remove("Globals_Gain"); // a missing key goes out as the editor sends it
+        const QByteArray file = presetFile(preset);
+        const QString presetPath = path("live set.json");
+        writeFile(presetPath, file);
+
+        const Run run = runAgainst(kUsbController, QStringList {"send", presetPath} + kPatient);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out),
+                 "sent the preset in " + presetPath + " to the N-Plank: 1 SysEx message, 561 bytes\n");
+        const QList<QByteArray> messages = received();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0), kIdentityRequest);
+        QCOMPARE(messages.at(1).toHex(' '), encodedPreset(file).toHex(' '));
+    }
+
+    void sendsASysExFileWholeAndPaced_data()
+    {
+        QTest::addColumn<int>("messageBytes");
+        QTest::newRow("256-byte messages") << 256;
+        QTest::newRow("messages larger than the buffer") << 6 * 1024;
+    }
+
+    // More than the kernel's 4 KB buffer at once: unpaced, most of it would be dropped.
+    void sendsASysExFileWholeAndPaced()
+    {
+        QFETCH(int, messageBytes);
+        const QByteArray file = toBytes(TestFirmware::image(12 * 1024, size_t(messageBytes)));
+        const QString syxPath = path("blocks.syx");
+        writeFile(syxPath, file);
+
+        const Run run = runAgainst(kUsbController, QStringList {"send", syxPath} + kPatient);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        const int messages = file.count(char(0xF0));
+        QCOMPARE(QString::fromUtf8(run.out), QString("sent %1 to the N-Plank: %2 SysEx messages, %3 bytes\n")
+                                                 .arg(syxPath).arg(messages).arg(file.size()));
+        QList<QByteArray> arrived = received();
+        QCOMPARE(arrived.size(), 1 + messages);
+        QCOMPARE(arrived.takeFirst(), kIdentityRequest);
+        const QByteArray joined = arrived.join();
+        QVERIFY2(joined == file, qPrintable(QString("%1 of %2 bytes arrived").arg(joined.size()).arg(file.size())));
+    }
+
+    void refusesWithoutAControllerThatCanTakeIt_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("identityRequests");
+        const QStringList sendPreset {"send", QStringLiteral(NPLANK_PRESET_FILE)};
+        for (const auto &command : {QStringList {"identify"}, sendPreset}) {
+            const QByteArray name = command.first().toUtf8();
+            QTest::newRow((name + ", no MIDI service").constData()) << kNoService << command << 3 << kNoServiceLine << 0;
+            QTest::newRow((name + ", no controller").constData()) << kNoController << command << 4 << kNoControllerLine << 0;
+            QTest::newRow((name + ", no answer").constData())
+                << kSilentController << command + QStringList {"--timeout", "300"} << 6
+                << "nplank-syx: the N-Plank did not answer the identity request within 300 ms\n" << 1;
+        }
+        QTest::newRow("ports, no MIDI service") << kNoService << QStringList {"ports"} << 3 << kNoServiceLine << 0;
+        QTest::newRow("send, bootloader") << kBootloader << sendPreset + kPatient << 5 << kBootloaderLine << 1;
+    }
+    void refusesWithoutAControllerThatCanTakeIt()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        QFETCH(int, identityRequests);
+        verifyRefused(runAgainst(simulation, arguments), exitCode, line);
+        const QList<QByteArray> arrived = received();
+        QCOMPARE(arrived.size(), identityRequests);
+        QCOMPARE(arrived.count(kIdentityRequest), identityRequests);
+    }
+
+    void refusesFilesItCannotSend_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // null: no such file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("problem"); // after "nplank-syx: " and the path
+        const QByteArray message = toBytes(TestFirmware::enterBootloader());
+        QTest::newRow("no file") << "missing.syx" << QByteArray() << 1 << ": No such file or directory";
+        QTest::newRow("no preset file") << "missing.json" << QByteArray() << 1 << ": No such file or directory";
+        QTest::newRow("a folder") << "folder.syx" << QByteArray() << 1 << ": it is a folder";
+        QTest::newRow("invalid JSON") << "bad.json" << QByteArray("{\"Preset\": {") << 1 << " is not valid JSON";
+        QTest::newRow("no Preset") << "other.json" << QByteArray("{\"preset\": {}}") << 1
+                                   << " has no \"Preset\" member";
+        QTest::newRow("empty SysEx file") << "empty.syx" << QByteArray("") << 1 << ": the file is empty";
+        QTest::newRow("text") << "notes.syx" << QByteArray("F0 7E 7F 06 01 F7\n") << 1
+                              << ": byte 0 is 46 where a SysEx message must begin with F0";
+        QTest::newRow("no end") << "cut.syx" << message + message.left(5) << 1
+                                << QString(": the SysEx message at byte %1 has no F7 end").arg(message.size());
+        QTest::newRow("status byte inside") << "status.syx" << QByteArray::fromHex("F0 00 01 90 40 7F F7") << 1
+                                            << ": byte 3 is 90 inside the SysEx message at byte 0";
+        QTest::newRow("bytes after the end") << "trailing.syx" << message + QByteArray::fromHex("00") << 1
+                                             << QString(": byte %1 is 00 where a SysEx message must begin with F0")
+                                                    .arg(message.size());
+        QTest::newRow("neither kind") << "preset.txt" << presetFile({}) << 2
+                                      << " is neither a preset file (.json) nor a SysEx file (.syx)";
+    }
+    void refusesFilesItCannotSend()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, exitCode);
+        QFETCH(QString, problem);
+        if (!content.isNull())
+            writeFile(path(name), content);
+        const Run run = runAgainst(kUsbController, QStringList {"send", path(name)} + kPatient);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, QByteArray());
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith("nplank-syx: ") && err.count('\n') == 1 && err.endsWith('\n'), qPrintable(err));
+        QVERIFY2(err.contains(path(name) + problem), qPrintable(err));
+        QCOMPARE(received(), QList<QByteArray>()); // refused before the controller is asked anything
+    }
+
+    // The controller restarts at the first message and stays away: the rest cannot reach it.
+    void reportsAControllerThatLeavesDuringTheSend()
+    {
+        const QByteArray file = toBytes(TestFirmware::enterBootloader()) + toBytes(TestFirmware::image(64 * 1024, 256));
+        const QString syxPath = path("restart.syx");
+        writeFile(syxPath, file);
+        Simulation simulation = kUsbController;
+        simulation.insert("RESTART_MS", "600000");
+
+        verifyRefused(runAgainst(simulation, QStringList {"send", syxPath} + kPatient), 4,
+                      "nplank-syx: the N-Plank went away during the send: it may have taken part of it\n");
+        const QList<QByteArray> arrived = received();
+        QVERIFY(arrived.size() >= 2);
+        QCOMPARE(arrived.at(1), toBytes(TestFirmware::enterBootloader()));
+    }
+
+    void refusesABadTimeout_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("not a number") << "soon";
+    }
+    void refusesABadTimeout()
+    {
+        QFETCH(QString, value);
+        verifyRefused(runAgainst(kUsbController, {"identify", "--timeout", value}), 2,
+                      "nplank-syx: --timeout takes a number of milliseconds above 0, not '" + value + "'\n");
+        QCOMPARE(received(), QList<QByteArray>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNplankSyxDevice)
+#include "tst_nplanksyxdevice.moc"

@@ -1,0 +1,315 @@
+// nplank-syx encode and inspect, run as the user runs them.
+#include "companion.h"
+#include "fileFaults.h"
+#include "preset/PresetInterface.h"
+#include "preset/SysExEncode.h"
+#include "testFiles.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+QByteArray presetFile(const QVariantMap &preset)
+{
+    return PresetInterface::documentText({{"Preset", preset}});
+}
+
+// The message the editor sends for the preset file it finds among its resources.
+QByteArray editorMessage()
+{
+    PresetInterface store;
+    SysExEncode encoder;
+    QObject::connect(&store, &PresetInterface::signalSendEncodedJson, &encoder,
+                     &SysExEncode::slotSysExEncodePreset);
+    QByteArray sent;
+    QObject::connect(&encoder, &SysExEncode::signalEncodedPreset, [&sent](unsigned char *data, int size) {
+        sent = QByteArray(reinterpret_cast<const char *>(data), size);
+    });
+    store.slotSetJsonPath();
+    store.slotReadJson();
+    store.slotSendPreset();
+    return sent;
+}
+
+QByteArray factoryMessage()
+{
+    SysExEncode encoder;
+    encoder.slotSysExEncodePreset(PresetInterface::factoryDefaults());
+    return encoder.sysexBuffer;
+}
+
+using BytePatch = QList<QPair<int, int>>; // wire position, byte
+
+} // namespace
+
+Q_DECLARE_METATYPE(BytePatch)
+
+class TestSyxMessages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Stops the test unless the run failed cleanly with one line on standard error that
+    // names the problem, and wrote nothing to standard output.
+    static void verifyRefused(const Run &run, const QString &problem)
+    {
+        QVERIFY2(run.exitCode == 1, run.err.constData()); // -1 when it crashed or hung
+        QVERIFY(run.out.isEmpty());
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith("nplank-syx: ") && err.endsWith('\n') && err.count('\n') == 1,
+                 qPrintable(err));
+        QVERIFY2(err.contains(problem), qPrintable(err));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        // Passable for the unprivileged user that meets file permissions in place of root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    }
+
+    void helpDescribesEachCommand()
+    {
+        const Run run = runCompanion({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        const QStringList lines = QString::fromUtf8(run.out).split('\n');
+        for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [-o OUT.syx]",
+                                       "inspect MESSAGE.syx", "ports", "identify [--timeout MS]",
+                                       "send FILE [--timeout MS]"}) {
+            const int at = lines.indexOf(QString("  nplank-syx ") + command);
+            QVERIFY2(at >= 0, command);
+            QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,
+                     qPrintable(QString(command) + " has no description"));
+        }
+    }
+
+    void encodesAsTheEditorSendsAndInspectsBack_data()
+    {
+        QTest::addColumn<QVariantMap>("edits");
+        QTest::addColumn<bool>("toStandardOutput");
+        QTest::addColumn<QStringList>("expectedLines"); // among the 457 lines of inspect
+
+        QTest::newRow("factory preset")
+            << QVariantMap() << false
+            << QStringList({"Keyboard_Global_Program_Change_A 255", "Globals_Gain 100",
+                            "Keyboard_CC_00_Gain 100", "Controller_Key_24_Note_Number 84",
+                            "Controller_Bend_Pad_00_Note_Number 127", "CV_In_CV_2_CC_Number 127",
+                            "CV_In_CV_1_MIDI_Output_Device 2", "CV_Out_CV_3_MIDI_Input_Type 128",
+                            "CV_Out_Gate_MIDI_Input_Device 6", "CV_Gate_S_Trig 0"});
+        QTest::newRow("edited preset, to standard output")
+            << QVariantMap({{"Keyboard_Global_Mode", "Legato"},
+                            {"Keyboard_Velocity_Gain", 300},
+                            {"Keyboard_Velocity_Curve", "Custom 2"},
+                            {"Keyboard_Global_Key_Selection_Criteria", 2},
+                            {"Globals_Gain", 63.6},
+                            {"Keyboard_Global_Program_Change_A", 5},
+                            {"Keyboard_CC_01_Source", "No Such Source"},
+                            {"CV_Out_CV_2_MIDI_Input_Type", "CC#007"},
+                            {"Globals_LED_Refresh_Style", "Control Only"},
+                            {"Controller_Key_12_Toggle_On_Off", true},
+                            {"Preset_Name", "Live set"}})
+            << true
+            << QStringList({"Keyboard_Global_Mode 2", "Keyboard_Velocity_Gain 300",
+                            "Keyboard_Velocity_Curve 7", "Keyboard_Global_Key_Selection_Criteria 2",
+                            "Globals_Gain 64", "Keyboard_Global_Program_Change_A 5",
+                            "Keyboard_CC_01_Source 0", "CV_Out_CV_2_MIDI_Input_Type 7",
+                            "Globals_LED_Refresh_Style 2", "Controller_Key_12_Toggle_On_Off 1",
+                            "Keyboard_Global_Program_Change_B 255"});
+        // The running sum must not overflow: only the value's low byte counts.
+        QTest::newRow("largest int")
+            << QVariantMap({{"Keyboard_Pitch_Bend_Gain", 2147483647}}) << false
+            << QStringList({"Keyboard_Pitch_Bend_Gain 65535"});
+    }
+
+    void encodesAsTheEditorSendsAndInspectsBack()
+    {
+        QFETCH(QVariantMap, edits);
+        QFETCH(bool, toStandardOutput);
+        QFETCH(QStringList, expectedLines);
+
+        QVariantMap preset = PresetInterface::factoryDefaults();
+        for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit)
+            preset.insert(edit.key(), edit.value());
+        PresetFolder resources;
+        const QString presetPath = resources.path();
+        writeFile(presetPath, presetFile(preset));
+
+        const QString messagePath = path("preset.syx");
+        QFile::remove(messagePath);
+        QStringList arguments = {"encode", presetPath};
+        if (!toStandardOutput)
+            arguments << "-o" << messagePath;
+        const Run encoded = runCompanion(arguments);
+        QCOMPARE(encoded.exitCode, 0);
+        QCOMPARE(encoded.err, QByteArray());
+        if (toStandardOutput)
+            writeFile(messagePath, encoded.out);
+        else
+            QCOMPARE(encoded.out, QByteArray());
+        const QByteArray message = readFile(messagePath);
+        QCOMPARE(message.size(), SysExEncode::presetMessageSize);
+        QCOMPARE(message.toHex(' '), editorMessage().toHex(' '));
+
+        const Run inspected = runCompanion({"inspect", messagePath});
+        QCOMPARE(inspected.exitCode, 0);
+        QCOMPARE(inspected.err, QByteArray());
+        const QStringList lines = QString::fromUtf8(inspected.out).split('\n', Qt::SkipEmptyParts);
+        const SysExEncode encoder;
+        QCOMPARE(lines.size(), encoder.presetKeys.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines.at(i).section(' ', 0, 0), encoder.presetKeys.at(i));
+        for (const QString &line : expectedLines)
+            QVERIFY2(lines.contains(line), qPrintable(line));
+    }
+
+    void refusesDamagedMessages_data()
+    {
+        QTest::addColumn<int>("size"); // the factory message cut or padded to this size
+        QTest::addColumn<BytePatch>("patch");
+        QTest::addColumn<QString>("problem");
+        const int whole = SysExEncode::presetMessageSize;
+        QTest::newRow("empty") << 0 << BytePatch() << "not a SysEx message";
+        QTest::newRow("no end byte") << whole - 1 << BytePatch() << "not a SysEx message";
+        QTest::newRow("no start byte") << whole << BytePatch({{0, 0x00}}) << "not a SysEx message";
+        QTest::newRow("short") << whole - 1 << BytePatch({{whole - 2, 0xF7}})
+                               << "wrong length: 560 bytes, a preset message has 561";
+        QTest::newRow("long") << whole + 8 << BytePatch({{whole - 1, 0x00}, {whole + 7, 0xF7}})
+                              << "wrong length: 569 bytes";
+        QTest::newRow("data byte with its high bit") << whole << BytePatch({{100, 0x85}})
+                                                     << "byte 100 is 85";
+        QTest::newRow("globals product") << whole << BytePatch({{5, 0x19}})
+                                         << "not an N-Plank preset message: header bytes 00 01 5F 7A 19 00 01, expected 00 01 5F 7A 1A 00 01";
+        QTest::newRow("header line CRC") << whole << BytePatch({{13, 0x47}})
+                                         << "header line CRC mismatch: the message carries AE47, its data gives AE46";
+        QTest::newRow("header line data") << whole << BytePatch({{10, 0x23}})
+                                          << "header line CRC mismatch";
+        QTest::newRow("another header line with its own CRC")
+            << whole << BytePatch({{10, 0x50}, {11, 0x00}, {12, 0x64}, {13, 0x1F}})
+            << "not a preset message: header line 00 02 50 00, expected 00 02 22 20";
+        QTest::newRow("body marker") << whole << BytePatch({{16, 0x22}})
+                                     << "unexpected body marker and length A2 01 D6, expected A1 01 D6";
+        QTest::newRow("value changed, sum not") << whole << BytePatch({{25, 0x65}})
+                                                << "sum byte mismatch: the message carries 11, its values add up to 12";
+        QTest::newRow("high bit of a value lost") << whole << BytePatch({{23, 0x05}})
+                                                  << "sum byte mismatch";
+        QTest::newRow("sum byte") << whole << BytePatch({{556, 0x12}}) << "sum byte mismatch";
+    }
+
+    void refusesDamagedMessages()
+    {
+        QFETCH(int, size);
+        QFETCH(BytePatch, patch);
+        QFETCH(QString, problem);
+        QByteArray message = factoryMessage();
+        if (size > message.size())
+            message.append(size - message.size(), '\0');
+        else
+            message.truncate(size);
+        for (const auto &change : patch)
+            message[change.first] = char(change.second);
+        const QString messagePath = path("damaged.syx");
+        writeFile(messagePath, message);
+        verifyRefused(runCompanion({"inspect", messagePath}), messagePath + ": " + problem);
+    }
+
+    void refusesBadFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("input"); // a name in the test's folder
+        QTest::addColumn<QByteArray>("content"); // written to input unless null
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("problem");
+        const QByteArray none;
+        QTest::newRow("encode, no file") << "encode" << "missing.json" << none << true << "cannot read";
+        QTest::newRow("encode, a folder") << "encode" << "folder" << none << true << "it is a folder";
+        QTest::newRow("encode, no permission")
+            << "encode" << "locked.json" << presetFile({}) << false << "cannot read";
+        QTest::newRow("encode, invalid JSON")
+            << "encode" << "bad.json" << QByteArray("{\"Preset\": {") << true << "is not valid JSON";
+        QTest::newRow("encode, empty file")
+            << "encode" << "empty.json" << QByteArray("") << true << "is not valid JSON";
+        QTest::newRow("encode, an array") << "encode" << "array.json" << QByteArray("[{\"Preset\": {}}]")
+                                          << true << "the top level is not a JSON object";
+        QTest::newRow("encode, no Preset") << "encode" << "nopreset.json" << QByteArray("{\"preset\": {}}")
+                                           << true << "has no \"Preset\" member";
+        QTest::newRow("encode, Preset not an object") << "encode" << "number.json" << QByteArray("{\"Preset\": 3}")
+                                                      << true << "\"Preset\" member is not an object";
+        QTest::newRow("inspect, no file") << "inspect" << "missing.syx" << none << true << "cannot read";
+        QTest::newRow("inspect, a folder") << "inspect" << "folder" << none << true << "it is a folder";
+        QTest::newRow("inspect, no permission")
+            << "inspect" << "locked.syx" << factoryMessage() << false << "cannot read";
+    }
+
+    void refusesBadFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, input);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        QFETCH(QString, problem);
+        QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+        if (!content.isNull())
+            writeFile(path(input), content);
+        if (!readable)
+            QVERIFY(QFile::setPermissions(path(input), QFileDevice::WriteOwner));
+        QStringList arguments = {command, path(input)};
+        const QString output = path("out.bin");
+        writeFile(output, "kept");
+        if (command == "encode")
+            arguments << "-o" << output;
+
+        Run run;
+        if (readable) {
+            run = runCompanion(arguments);
+        } else {
+            // The build folder may be closed to other users (a clone under /root): the
+            // unprivileged run takes a copy of the program from the test's own folder.
+            const QString program = path("nplank-syx");
+            QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(NPLANK_SYX), program));
+            QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
+            UnprivilegedScope unprivileged; // root reads any file
+            if (!unprivileged.isUnprivileged())
+                QSKIP("cannot leave root to meet a file permission");
+            run = runCompanion(arguments, nullptr, program);
+        }
+        verifyRefused(run, problem);
+        QCOMPARE(readFile(output), QByteArray("kept"));
+    }
+
+    // A file name that looks like a placeholder stays as it is in the message.
+    void namesTheFileAsItIs()
+    {
+        const QString input = path("bad%3 %1.json");
+        writeFile(input, "{\"Preset\": {");
+        verifyRefused(runCompanion({"encode", input}), input + " is not valid JSON: ");
+    }
+
+    void leavesNoPartialOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("missing folder") << "no/such/folder/out.syx";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void leavesNoPartialOutput()
+    {
+        QFETCH(QString, output);
+        QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+        const QString input = path("factory.json");
+        writeFile(input, presetFile(PresetInterface::factoryDefaults()));
+        verifyRefused(runCompanion({"encode", input, "-o", path(output)}), "cannot write " + path(output));
+        QVERIFY(QFileInfo(path(output)).isDir() || !QFileInfo::exists(path(output)));
+        QVERIFY(!QFileInfo::exists(path("no")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyxMessages)
+#include "tst_syxmessages.moc"

@@ -1,0 +1,581 @@
+// Firmware updates as a musician meets them: the real window, offscreen, against a simulated
+// N-Plank on the virtual sequencer. Every update ends, says what it is doing, and goes only to a
+// controller whose musician chose it. The steps' time limits are short here; the controller's
+// restarts are quick against them.
+
+#include "device/FirmwareFile.h"
+#include "device/FirmwareUpdate.h"
+#include "device/SysExBlock.h"
+#include "device/SysexManager.h"
+#include "dialogs/NoticeDialog.h"
+#include "ports/PacedOutput.h"
+#include "simulatedController.h"
+#include "temporaryHome.h"
+#include "testBytes.h"
+#include "testFirmware.h"
+#include "ui_fwoodDialogForm.h"
+#include "ui_fwProgressDialogForm.h"
+#include "ui_fwUpdateCompleteDialogForm.h"
+#include "window/MainWindow.h"
+#include "windowChecks.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+using Bytes = SimulatedController::Bytes;
+using Stage = FirmwareUpdate::Stage;
+using Failure = FirmwareUpdate::Failure;
+
+constexpr int kWaitMs = 20000;
+// Short against the real limits, long against a quick restart on a busy machine.
+constexpr int kRestartLimitMs = 3000;
+
+struct ControllerSetup
+{
+    SimulatedController::Mode mode = SimulatedController::Application;
+    std::array<uint8_t, 3> version {0, 9, 5};
+    bool returnsToBootloader = true;
+    bool returnsWithNewFirmware = true;
+    bool behindKernelBuffer = false;
+};
+
+std::unique_ptr<SimulatedController> plugIn(const ControllerSetup &setup = {})
+{
+    SimulatedController::Options options;
+    options.layout = SimulatedController::Layout::UsbCable;
+    options.mode = setup.mode;
+    options.version = setup.version;
+    options.restartDelayMs = 50;
+    options.returnsToBootloader = setup.returnsToBootloader;
+    options.returnsWithNewFirmware = setup.returnsWithNewFirmware;
+    if (setup.behindKernelBuffer)
+        options.kernelBytesPerMs = VirtualSequencer::KernelBuffer::kDefaultBytesPerMs;
+    auto controller = std::make_unique<SimulatedController>(options);
+    controller->plugIn();
+    return controller;
+}
+
+// The firmware blocks the controller took in, joined: everything after the identity request, the
+// enter-bootloader message and the second identity request.
+QByteArray firmwareReceived(const SimulatedController &controller)
+{
+    QByteArray all;
+    const std::vector<Bytes> received = controller.received();
+    for (size_t i = 3; i < received.size(); ++i)
+        if (TestFirmware::hasCommand(received[i], TestFirmware::kBlockCommand))
+            all += toBytes(received[i]);
+    return all;
+}
+
+// Bytes in use by the allocator: small blocks on the heap and large ones mapped on their own.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// As a device would send, no faster than the editor reads: until the editor's MIDI input has
+// taken every event sent to it so far.
+bool waitUntilRead()
+{
+    QDeadlineTimer deadline(kWaitMs);
+    while (VirtualSequencer::pendingEvents(JUCE_ALSA_MIDI_NAME) > 0)
+        if (deadline.hasExpired())
+            return false;
+        else
+            QThread::msleep(1);
+    return true;
+}
+
+// A delivery that goes only as far as a test moves it.
+struct FakePort
+{
+    std::shared_ptr<Delivery> delivery;
+    QList<QByteArray> sent;
+    bool open = true;
+
+    FirmwareUpdate::Send sender()
+    {
+        return [this](const QByteArray &bytes) -> std::shared_ptr<const Delivery> {
+            if (!open)
+                return nullptr;
+            sent << bytes;
+            delivery = std::make_shared<Delivery>(bytes.size());
+            return delivery;
+        };
+    }
+};
+
+}
+
+class TestFirmwareUpdate : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<MainWindow> window;
+    Bytes firmware;
+
+    void writeResource(const QString &name, const QByteArray &bytes) { writeFile(home->resource(name), bytes); }
+
+    void writeFiles(const Bytes &firmwareFile)
+    {
+        firmware = firmwareFile;
+        writeResource(FirmwareFile::bootloaderName, toBytes(TestFirmware::enterBootloader()));
+        writeResource(FirmwareFile::firmwareName, toBytes(firmware));
+    }
+
+    void startEditor(const FirmwareUpdate::Limits &limits = {kRestartLimitMs, kRestartLimitMs})
+    {
+        window = std::make_unique<MainWindow>();
+        window->sysexManager->firmwareUpdate->setLimits(limits);
+        WindowChecks::showActive(window.get());
+    }
+
+    void waitForPrompt()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
+    }
+
+    void chooseUpdate()
+    {
+        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
+        QVERIFY(window->fwProgressHost->isVisible());
+    }
+
+    // The notice showing, once it shows (one without texts if none does).
+    NoticeDialog::Notice waitForNotice()
+    {
+        if (!QTest::qWaitFor([this] { return window->notices->current() != nullptr; }, kWaitMs))
+            return NoticeDialog::Notice();
+        return *window->notices->current();
+    }
+
+    // The notice's button ends it, and the editor is back to normal.
+    void dismissNotice()
+    {
+        QVERIFY(!window->fwProgressHost->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
+        QVERIFY(!window->sysexManager->isFwUpdateInProgress());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<Stage>();
+        qRegisterMetaType<Failure>();
+    }
+
+    void init()
+    {
+        home = std::make_unique<TemporaryHome>(true);
+        QVERIFY(home->isValid());
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        home.reset();
+    }
+
+    // The three steps in order, the share of the file rising to 100% in the dialog, and the
+    // controller running the new firmware at the end.
+    void theProgressDialogFollowsTheSteps()
+    {
+        writeFiles(TestFirmware::image(32 * 1024));
+        startEditor();
+        auto controller = plugIn();
+        waitForPrompt();
+        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your firmware is out of date."));
+
+        QStringList stages;
+        QList<int> shares;
+        connect(window->sysexManager, &SysexManager::signalFWUpdateStage, this, [&](Stage stage) {
+            if (stage != Stage::Idle)
+                stages << window->fwProgressUi->found->text();
+        });
+        connect(window->sysexManager, &SysexManager::signalFWUpdateProgress, this, [&] {
+            shares << window->fwProgressUi->progressBar->value();
+            QCOMPARE(window->fwProgressUi->found->text(), QString("Sending the firmware: %1%").arg(shares.last()));
+            QCOMPARE(window->fwProgressUi->progressBar->maximum(), 100);
+        });
+        const QRect geometry = window->fwProgressHost->geometry();
+        chooseUpdate();
+        QCOMPARE(window->fwProgressHost->geometry(), geometry);
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QCOMPARE(stages, QStringList({"Restarting into the bootloader...", "Sending the firmware: 0%",
+                                      "Restarting with the new firmware..."}));
+        QVERIFY(shares.size() > 2);
+        QCOMPARE(shares.last(), 100);
+        QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+        QCOMPARE(controller->restarts(), 2);
+    }
+
+    void aFileThatCannotBeUsedIsToldBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content"); // a null array: no file at all
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("said");
+        const QByteArray none;
+        QTest::newRow("no bootloader file") << FirmwareFile::bootloaderName << none << "Firmware file missing"
+                                            << "N-Plank_EnterBootloader.syx is missing.";
+        QTest::newRow("no firmware file") << FirmwareFile::firmwareName << none << "Firmware file missing"
+                                          << "N-Plank.syx is missing.";
+        QTest::newRow("empty firmware file") << FirmwareFile::firmwareName << QByteArray("") << "Firmware file unusable"
+                                             << "N-Plank.syx is empty.";
+        QTest::newRow("junk firmware file") << FirmwareFile::firmwareName << QByteArray("<html>Not Found</html>")
+                                            << "Firmware file unusable" << "N-Plank.syx is not a SysEx file.";
+        QTest::newRow("firmware cut off") << FirmwareFile::firmwareName << QByteArray::fromHex("F0 00 01 5F 7A 1A 00 41 00")
+                                          << "Firmware file unusable" << "N-Plank.syx is not a SysEx file.";
+        QTest::newRow("empty bootloader file") << FirmwareFile::bootloaderName << QByteArray("") << "Firmware file unusable"
+                                               << "N-Plank_EnterBootloader.syx is empty.";
+    }
+
+    // The notice names the file, what is wrong, where the files belong (whole, so that it can be
+    // copied) and where they come from; the controller gets nothing and stays as it was.
+    void aFileThatCannotBeUsedIsToldBeforeAnythingIsSent()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, headline);
+        QFETCH(QString, said);
+        writeFiles(TestFirmware::image(4 * 1024));
+        QFile::remove(home->resource(file));
+        if (!content.isNull())
+            writeResource(file, content);
+        startEditor();
+        auto controller = plugIn();
+        waitForPrompt();
+        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
+
+        const NoticeDialog::Notice notice = waitForNotice();
+        QCOMPARE(notice.headline, headline);
+        QVERIFY2(notice.message.startsWith(said), qPrintable(notice.message));
+        QVERIFY(notice.message.contains("come from the N-Plank's maker"));
+        // Both folders the files are looked for in: the user's data folder, then the shipped one.
+        QVERIFY(notice.message.endsWith(":\n\n" + QDir(home->path()).absolutePath() + "/UserData/\n"
+                                        + QDir(home->path()).absolutePath() + "/Resources/"));
+        QCOMPARE(controller->received().size(), size_t(1)); // the identity request alone
+        QCOMPARE(controller->restarts(), 0);
+        dismissNotice();
+    }
+
+    void onlyCompleteSysExMessagesAreFirmware_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("sysEx");
+        QTest::newRow("one message") << QByteArray::fromHex("F0 01 02 F7") << true;
+        QTest::newRow("messages back to back") << QByteArray::fromHex("F0 01 F7 F0 F7 F0 02 03 F7") << true;
+        QTest::newRow("a byte before the first") << QByteArray::fromHex("00 F0 01 F7") << false;
+        QTest::newRow("a byte between two") << QByteArray::fromHex("F0 01 F7 05 F0 02 F7") << false;
+        QTest::newRow("no end") << QByteArray::fromHex("F0 01 02") << false;
+        QTest::newRow("a status byte inside") << QByteArray::fromHex("F0 01 90 02 F7") << false;
+        QTest::newRow("a start inside") << QByteArray::fromHex("F0 01 F0 02 F7") << false;
+        QTest::newRow("an end alone") << QByteArray::fromHex("F7") << false;
+    }
+
+    void onlyCompleteSysExMessagesAreFirmware()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, sysEx);
+        QCOMPARE(SysExBlock::isWhole(bytes), sysEx);
+    }
+
+    // A folder or a pipe in the file's place is not read (a pipe would never end).
+    void aSpecialFileIsUnreadable_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("folder") << false;
+        QTest::newRow("named pipe") << true;
+    }
+
+    void aSpecialFileIsUnreadable()
+    {
+        QFETCH(bool, pipe);
+        const QString path = home->resource(FirmwareFile::firmwareName);
+        QVERIFY(pipe ? mkfifo(qPrintable(path), 0600) == 0 : QDir().mkpath(path));
+        QCOMPARE(FirmwareFile::read(path).problem, FirmwareFile::Problem::Unreadable);
+    }
+
+    void unpluggedDuringTheSendEndsAtOnce()
+    {
+        writeFiles(TestFirmware::image(256 * 1024));
+        // Long limits: only the unplug may end this update.
+        startEditor({60000, 60000});
+        auto controller = plugIn();
+        waitForPrompt();
+        chooseUpdate();
+        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 1, kWaitMs);
+
+        controller->unplug();
+        const NoticeDialog::Notice notice = waitForNotice();
+        QCOMPARE(notice.headline, QString("The N-Plank was disconnected"));
+        QVERIFY(notice.message.contains("stays in its bootloader and keeps waiting for firmware"));
+        QVERIFY(notice.message.contains("plug it in again"));
+        dismissNotice();
+
+        // Plugged in again, it waits in its bootloader: the editor asks before it sends anything.
+        const size_t before = controller->received().size();
+        controller->plugIn();
+        waitForPrompt();
+        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(controller->received().size(), before + 1);
+        chooseUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), 2 * kWaitMs);
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+    }
+
+    void aControllerThatNeverReturns_data()
+    {
+        QTest::addColumn<bool>("returnsToBootloader");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("after the bootloader trigger") << false << "The N-Plank did not restart"
+                                                      << "It did not answer from its bootloader in time, so no firmware was sent.";
+        QTest::newRow("after the firmware") << true << "The new firmware did not start"
+                                            << "The N-Plank did not answer with the new firmware in time.";
+    }
+
+    void aControllerThatNeverReturns()
+    {
+        QFETCH(bool, returnsToBootloader);
+        QFETCH(QString, headline);
+        QFETCH(QString, said);
+        writeFiles(TestFirmware::image(4 * 1024));
+        startEditor();
+        ControllerSetup setup;
+        setup.returnsToBootloader = returnsToBootloader;
+        setup.returnsWithNewFirmware = false;
+        auto controller = plugIn(setup);
+        waitForPrompt();
+        chooseUpdate();
+
+        const NoticeDialog::Notice notice = waitForNotice();
+        QCOMPARE(notice.headline, headline);
+        QVERIFY2(notice.message.startsWith(said), qPrintable(notice.message));
+        QVERIFY(notice.message.contains("plug it in again"));
+        QCOMPARE(firmwareReceived(*controller).isEmpty(), !returnsToBootloader);
+        dismissNotice();
+    }
+
+    // One message twice the kernel's buffer: it arrives whole, in order, and the bootloader
+    // checks every byte of it before it restarts.
+    void aMessageLargerThanTheKernelBufferArrivesWhole()
+    {
+        writeFiles(TestFirmware::image(8 * 1024, 8 * 1024));
+        QCOMPARE(firmware.size(), size_t(8 * 1024));
+        startEditor();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true;
+        auto controller = plugIn(setup);
+        waitForPrompt();
+        chooseUpdate();
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+        QCOMPARE(controller->rejectedFirmware(), 0);
+        QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+    }
+
+    // Found in its bootloader at connection, the controller is asked about first, and flashed
+    // only once the musician chooses the update.
+    void aControllerWaitingInItsBootloaderIsAskedFirst()
+    {
+        writeFiles(TestFirmware::image(4 * 1024));
+        startEditor();
+        ControllerSetup setup;
+        setup.mode = SimulatedController::Bootloader;
+        auto controller = plugIn(setup);
+        waitForPrompt();
+        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(window->fwoodUi->found->text(), QString("0.9.5"));
+        QCOMPARE(controller->received().size(), size_t(1));
+
+        QSignalSpy stages(window->sysexManager, &SysexManager::signalFWUpdateStage);
+        chooseUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QCOMPARE(stages.first().first().value<Stage>(), Stage::SendingFirmware);
+        QCOMPARE(controller->restarts(), 1);
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+    }
+
+    // A SysEx of the reply's length whose byte 8 reads "bootloader", from the controller's own
+    // port, is not an identity reply: nothing is offered and nothing sent.
+    void aMessageOfTheReplysLengthIsNotAReply()
+    {
+        writeFiles(TestFirmware::image(4 * 1024));
+        startEditor();
+        auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
+        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+
+        Bytes junk(19, 0x00);
+        junk.front() = 0xF0;
+        junk[9] = 0x01;
+        junk[16] = 0x01;
+        junk.back() = 0xF7;
+        controller->sendMessage(junk);
+        controller->sendMessage(controller->identityReply()); // when this is read, so is the junk
+        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
+        QCOMPARE(controller->received().size(), size_t(1));
+    }
+
+    // Replies from the bootloader while the firmware goes out queue no second copy.
+    void bootloaderRepliesDuringTheSendSendOneCopy()
+    {
+        writeFiles(TestFirmware::image(64 * 1024));
+        startEditor();
+        auto controller = plugIn();
+        waitForPrompt();
+        chooseUpdate();
+        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 0, kWaitMs);
+        for (int i = 0; i < 20; ++i)
+            controller->sendMessage(controller->identityReply());
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+        QCOMPARE(controller->rejectedFirmware(), 0);
+    }
+
+    // A message that never ends is dropped once past any real reply's size: the editor holds
+    // none of it, says so once, and reads the next reply as usual.
+    void anEndlessIncomingSysExIsDropped()
+    {
+        startEditor();
+        auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
+        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+
+        static int dropLines = 0;
+        dropLines = 0;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.startsWith("incoming SysEx message of"))
+                ++dropLines;
+            previous(type, context, text);
+        });
+        const size_t heapBefore = heapInUse();
+        constexpr int kFloodBytes = 8 * 1024 * 1024;
+        constexpr int kBatchBytes = 16 * 1024;
+        controller->sendStream({0xF0});
+        for (int sent = 0; sent < kFloodBytes; sent += kBatchBytes) {
+            controller->sendStream(Bytes(kBatchBytes, 0x11));
+            QVERIFY(waitUntilRead());
+        }
+        controller->sendMessage(controller->identityReply());
+        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
+        const size_t heapAfter = heapInUse();
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(dropLines, 1);
+        QVERIFY2(heapAfter < heapBefore + kFloodBytes / 8,
+                 qPrintable(QString("%1 bytes more in use").arg(qint64(heapAfter) - qint64(heapBefore))));
+        QCOMPARE(versions.last().first().toString(), QString("1.0.0"));
+    }
+
+    // Cancel stands for the version reported until the editor restarts; the menu still offers it.
+    void cancelIsRemembered()
+    {
+        startEditor();
+        auto controller = plugIn();
+        waitForPrompt();
+        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+
+        controller->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->loadFirmwareAction->isEnabled(), kWaitMs);
+        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        controller->plugIn();
+        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->loadFirmwareAction->isEnabled(), kWaitMs);
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
+
+        window->loadFirmwareAction->trigger();
+        QVERIFY(window->fwoodHost->isVisible());
+        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Load the latest firmware."));
+        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+
+        // A new start of the editor asks again.
+        window.reset();
+        controller->unplug();
+        startEditor();
+        controller->plugIn();
+        waitForPrompt();
+    }
+
+    // The steps' own limits, with a port that only moves when told.
+    void aDeliveryThatStallsEnds()
+    {
+        FakePort port;
+        FirmwareUpdate update(port.sender());
+        update.setLimits({kRestartLimitMs, 200});
+        writeFiles(TestFirmware::image(4 * 1024));
+        QSignalSpy failures(&update, &FirmwareUpdate::failed);
+        QSignalSpy shares(&update, &FirmwareUpdate::progressChanged);
+        update.start(home->resource(FirmwareFile::bootloaderName), home->resource(FirmwareFile::firmwareName), true);
+        QCOMPARE(update.stage(), Stage::SendingFirmware);
+
+        port.delivery->handed = port.delivery->size / 2;
+        QTRY_COMPARE_WITH_TIMEOUT(shares.count(), 2, kWaitMs);
+        QCOMPARE(shares.last().first().toInt(), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, kWaitMs);
+        QCOMPARE(failures.first().first().value<Failure>(), Failure::DeliveryStalled);
+        QCOMPARE(update.stage(), Stage::Idle);
+    }
+
+    void aPortThatClosesEndsTheSend()
+    {
+        FakePort port;
+        FirmwareUpdate update(port.sender());
+        writeFiles(TestFirmware::image(4 * 1024));
+        QSignalSpy failures(&update, &FirmwareUpdate::failed);
+        update.start(home->resource(FirmwareFile::bootloaderName), home->resource(FirmwareFile::firmwareName), true);
+        port.delivery->abandoned = true;
+        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, kWaitMs);
+        QCOMPARE(failures.first().first().value<Failure>(), Failure::Disconnected);
+
+        port.open = false;
+        update.start(home->resource(FirmwareFile::bootloaderName), home->resource(FirmwareFile::firmwareName), true);
+        QCOMPARE(failures.count(), 2);
+        QCOMPARE(update.stage(), Stage::Idle);
+    }
+
+    // One update at a time: starting again, or the bootloader answering again, sends nothing more.
+    void oneUpdateAtATime()
+    {
+        FakePort port;
+        FirmwareUpdate update(port.sender());
+        writeFiles(TestFirmware::image(4 * 1024));
+        const QString bootloader = home->resource(FirmwareFile::bootloaderName);
+        const QString firmwarePath = home->resource(FirmwareFile::firmwareName);
+        update.start(bootloader, firmwarePath, false);
+        update.start(bootloader, firmwarePath, false);
+        QCOMPARE(port.sent.size(), 1);
+        update.controllerAnswered(true, false);
+        update.controllerAnswered(true, false);
+        update.start(bootloader, firmwarePath, true);
+        QCOMPARE(port.sent.size(), 2);
+        QCOMPARE(port.sent.last(), toBytes(firmware));
+    }
+};
+
+QTEST_MAIN(TestFirmwareUpdate)
+#include "tst_firmwareupdate.moc"

@@ -1,0 +1,106 @@
+#include "temporaryHome.h"
+#include "ui_aboutDialogForm.h"
+#include "ui_MainWindow.h"
+#include "window/InterfaceFont.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// QT_FONT_DPI as the user started the test, before the interface font was prepared; "" when unset.
+QByteArray userFontDpi;
+
+}
+
+// The panel's texts keep their designed pixel sizes without changing the fonts of anything else:
+// the menu bar, the system's dialogs and the programs the editor starts.
+class TestInterfaceFont : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startedProgramGetsTheUsersFontResolution();
+    void menuBarAndMessageBoxUseTheApplicationFont();
+    void panelTextsKeepTheirPixelSize_data();
+    void panelTextsKeepTheirPixelSize();
+
+private:
+    TemporaryHome *home = nullptr;
+    MainWindow *window = nullptr;
+};
+
+void TestInterfaceFont::initTestCase()
+{
+    home = new TemporaryHome;
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestInterfaceFont::cleanupTestCase()
+{
+    delete window;
+    delete home;
+}
+
+// A browser or viewer opened by the editor inherits its environment.
+void TestInterfaceFont::startedProgramGetsTheUsersFontResolution()
+{
+    QProcess child;
+    child.start("/bin/sh", {"-c", "printf %s \"${QT_FONT_DPI-}\""});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.readAllStandardOutput(), userFontDpi);
+}
+
+void TestInterfaceFont::menuBarAndMessageBoxUseTheApplicationFont()
+{
+    QVERIFY(window->appMenuBar);
+    window->appMenuBar->ensurePolished();
+    QCOMPARE(window->appMenuBar->font(), QApplication::font());
+
+    QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window);
+    box.ensurePolished();
+    QCOMPARE(box.font(), QApplication::font());
+    if (!userFontDpi.isEmpty()) {
+        const int desktopPixels = qRound(QApplication::font().pointSizeF() * userFontDpi.toDouble() / 72);
+        QCOMPARE(QFontInfo(window->appMenuBar->font()).pixelSize(), desktopPixels);
+    }
+}
+
+// Whatever resolution the desktop gives its fonts.
+void TestInterfaceFont::panelTextsKeepTheirPixelSize_data()
+{
+    QTest::addColumn<QWidget *>("widget");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("panel") << static_cast<QWidget *>(window->ui->midi_channel_label) << 11;
+    QTest::newRow("small print") << static_cast<QWidget *>(window->ui->label) << 9;
+    QTest::newRow("dialog") << static_cast<QWidget *>(window->aboutUi->title) << 11;
+}
+
+void TestInterfaceFont::panelTextsKeepTheirPixelSize()
+{
+    QFETCH(QWidget *, widget);
+    QFETCH(int, pixelSize);
+    widget->ensurePolished();
+    QCOMPARE(widget->font().pixelSize(), pixelSize);
+}
+
+int main(int argc, char *argv[])
+{
+    userFontDpi = qgetenv("QT_FONT_DPI");
+    InterfaceFont::prepare();
+    QApplication app(argc, argv);
+    TestInterfaceFont test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_interfacefont.moc"

@@ -1,0 +1,77 @@
+#include "temporaryHome.h"
+#include "window/MainWindow.h"
+
+#include <QtTest>
+
+#include <cstdlib>
+#include <new>
+
+// Counts how often each of a few watched objects is handed to operator delete. A watched
+// object's memory is kept, not freed, so that a second delete is counted instead of corrupting
+// the heap, and its address cannot come back from a new allocation meanwhile.
+namespace {
+
+constexpr int kWatched = 6;
+void *watched[kWatched];
+int deletions[kWatched];
+bool watching = false;
+
+}
+
+// Paired with the operator delete below: memory that delete hands to free() must come from malloc().
+void *operator new(std::size_t size)
+{
+    if (void *pointer = std::malloc(size ? size : 1))
+        return pointer;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *pointer) noexcept
+{
+    if (watching) {
+        for (int i = 0; i < kWatched; ++i) {
+            if (pointer == watched[i]) {
+                ++deletions[i];
+                return;
+            }
+        }
+    }
+    std::free(pointer);
+}
+
+void operator delete(void *pointer, std::size_t) noexcept
+{
+    ::operator delete(pointer);
+}
+
+class TestMainWindowLifetime : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void destructorDeletesEachFormOnce();
+};
+
+void TestMainWindowLifetime::destructorDeletesEachFormOnce()
+{
+    TemporaryHome home;
+    QVERIFY(home.isValid());
+    auto *window = new MainWindow;
+    void *const forms[kWatched] = {window->ui, window->aboutUi, window->fwoodUi, window->fwProgressUi,
+                                   window->fwUpdateCompleteUi, window->settingsUi};
+    for (int i = 0; i < kWatched; ++i) {
+        watched[i] = forms[i];
+        deletions[i] = 0;
+    }
+
+    watching = true;
+    delete window;
+    watching = false;
+
+    const char *names[kWatched] = {"ui", "aboutUi", "fwoodUi", "fwProgressUi", "fwUpdateCompleteUi", "settingsUi"};
+    for (int i = 0; i < kWatched; ++i)
+        QVERIFY2(deletions[i] == 1, qPrintable(QString("%1 deleted %2 times").arg(names[i]).arg(deletions[i])));
+}
+
+QTEST_MAIN(TestMainWindowLifetime)
+#include "tst_mainwindowlifetime.moc"

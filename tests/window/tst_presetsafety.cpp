@@ -1,0 +1,353 @@
+// The preset file as the musician meets it through the window: whatever state it is in, the
+// editor starts with a complete preset, says what it found, and never loses what was sent.
+
+#include "dialogs/NoticeDialog.h"
+#include "encodedPreset.h"
+#include "preset/PresetInterface.h"
+#include "preset/ResourceFolder.h"
+#include "preset/SysExEncode.h"
+#include "temporaryHome.h"
+#include "ui_MainWindow.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const char kChildFolder[] = "NPLANK_TEST_EDIT_UNTIL_KILLED";
+const char kSentLine[] = "sent";
+
+QVariantMap factory()
+{
+    return PresetInterface::factoryDefaults();
+}
+
+// A preset of the musician's, in a file they kept: three values the window shows, changed.
+QVariantMap ownPreset()
+{
+    QVariantMap preset = factory();
+    preset["Keyboard_Global_USB_1_Channel"] = 4;
+    preset["Keyboard_CC_00_Control_Number"] = 74;
+    preset["Keyboard_Velocity_Curve"] = QStringLiteral("Sine");
+    return preset;
+}
+
+// Every second key of the musician's preset gone, but for the three that were changed.
+QVariantMap halfOwnPreset()
+{
+    QVariantMap half;
+    const QVariantMap own = ownPreset();
+    int index = 0;
+    for (auto it = own.cbegin(); it != own.cend(); ++it, ++index)
+        if (index % 2 == 0 || it.value() != factory().value(it.key()))
+            half.insert(it.key(), it.value());
+    return half;
+}
+
+QByteArray document(const QVariantMap &preset, const QVariantMap &others = {})
+{
+    QVariantMap top = others;
+    top.insert("Preset", preset);
+    return PresetInterface::documentText(top);
+}
+
+QPushButton *noticeButton(MainWindow &window, const QString &text)
+{
+    for (QPushButton *button : window.notices->host()->findChildren<QPushButton *>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// The child side of keepsTheSentEditWhenKilled: starts the editor on the folder, makes one
+// edit, and says so once its preset has been sent; then waits to be killed.
+int editUntilKilled(const QString &folder)
+{
+    ResourceFolder::setOverride(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    MainWindow window;
+    window.show();
+    // Queued, so that it runs once the send's own handling, saving included, is over.
+    QObject::connect(window.presetInterface, &PresetInterface::signalSendEncodedJson, &window, [] {
+        std::printf("%s\n", kSentLine);
+        std::fflush(stdout);
+    }, Qt::QueuedConnection);
+    window.ui->midi_channel->setValue(9);
+    return QApplication::exec();
+}
+
+}
+
+class TestPresetSafety : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TemporaryHome> home;
+    std::unique_ptr<MainWindow> window;
+    QByteArray lastSent;
+
+    QString presetPath() const { return home->resource("presets/nplank.json"); }
+
+    void startEditor()
+    {
+        window = std::make_unique<MainWindow>();
+        connect(window->sysexEncode, &SysExEncode::signalEncodedPreset, this,
+                [this](unsigned char *data, int size) { lastSent = QByteArray(reinterpret_cast<char *>(data), size); },
+                Qt::DirectConnection);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    // Closing stays possible until the window is gone: a failed save keeps it open.
+    void closeEditor()
+    {
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+    }
+
+    // Drives the delayed send's ticks rather than waiting for its timer.
+    void sendNow()
+    {
+        PresetInterface *store = window->presetInterface;
+        while (store->sendDelayRunning())
+            store->slotSendTimeout();
+        QVERIFY(!lastSent.isEmpty());
+    }
+
+    const NoticeDialog::Notice *notice() const { return window->notices->current(); }
+
+    void choose(const QString &button)
+    {
+        QPushButton *pressed = noticeButton(*window, button);
+        QVERIFY2(pressed, qPrintable(button));
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<TemporaryHome>(true);
+        QVERIFY(home->isValid());
+        lastSent.clear();
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        home.reset();
+    }
+
+    void everyStateOfTheFile_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVariantMap>("preset");   // what the editor works with
+        QTest::addColumn<QVariantMap>("others");   // the file's other members, kept
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("missing") << false << QByteArray() << factory() << QVariantMap() << false << false;
+        QTest::newRow("empty") << true << QByteArray() << factory() << QVariantMap() << false << false;
+        QTest::newRow("junk") << true << QByteArray("\x89PNG junk") << factory() << QVariantMap() << true << true;
+        QTest::newRow("truncated JSON") << true << document(ownPreset()).left(2000) << factory() << QVariantMap() << true << true;
+        QTest::newRow("top-level array") << true << QByteArray("[1,2,3]") << factory() << QVariantMap() << true << true;
+        QTest::newRow("no Preset") << true << QByteArray("{\"Other\": \"kept\"}") << factory()
+                                   << QVariantMap{{"Other", "kept"}} << true << false;
+        QTest::newRow("Preset not an object") << true << QByteArray("{\"Preset\": \"x\"}") << factory() << QVariantMap()
+                                              << true << true;
+        QTest::newRow("half the keys") << true << document(halfOwnPreset()) << ownPreset() << QVariantMap() << false << false;
+        QTest::newRow("complete") << true << document(ownPreset(), {{"Other", 5}}) << ownPreset()
+                                  << QVariantMap{{"Other", 5}} << false << false;
+    }
+    void everyStateOfTheFile()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, content);
+        QFETCH(QVariantMap, preset);
+        QFETCH(QVariantMap, others);
+        QFETCH(bool, told);
+        QFETCH(bool, setAside);
+        if (exists)
+            writeFile(presetPath(), content);
+        startEditor();
+
+        QCOMPARE(window->ui->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
+        QCOMPARE(window->ui->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
+
+        QCOMPARE(notice() != nullptr, told);
+        const QString kept = presetPath() + ".unreadable";
+        QCOMPARE(QFile::exists(kept), setAside);
+        if (told) {
+            QVERIFY(notice()->message.contains("factory settings were loaded"));
+            QVERIFY(notice()->message.contains(presetPath()));
+            QCOMPARE(notice()->message.contains(kept), setAside);
+            choose("OK");
+        }
+        if (setAside)
+            QCOMPARE(readFile(kept), content);
+
+        window->ui->midi_channel->setValue(9);
+        sendNow();
+        QVariantMap edited = preset;
+        edited.insert("Keyboard_Global_USB_1_Channel", 8);
+        QCOMPARE(lastSent, presetMessage(edited));
+
+        closeEditor();
+        QCOMPARE(readFile(presetPath()), document(edited, others));
+    }
+
+    // Values of the wrong kind or far out of range are taken without a notice (the controls
+    // hold them within their ranges), and reach the controller only through the encoder's own
+    // rules.
+    void hostileValuesStayInRange()
+    {
+        QVariantMap preset = factory();
+        preset.insert("Keyboard_CC_00_Control_Number", 1e300);
+        preset.insert("Keyboard_CC_01_Control_Number", -2147483648.0);
+        preset.insert("Keyboard_Velocity_Gain", "loud");
+        preset.insert("Keyboard_Pitch_Bend_Gain", 2147483647);
+        preset.insert("Globals_On_Thresh", QVariantList{1, 2});
+        preset.insert("Keyboard_Velocity_Curve", 12);
+        writeFile(presetPath(), document(preset));
+        startEditor();
+        QVERIFY(!notice());
+
+        window->ui->midi_channel->setValue(9);
+        sendNow();
+        const QVariantMap stored = QJsonDocument::fromJson(document(preset)).toVariant().toMap().value("Preset").toMap();
+        QVariantMap edited = stored;
+        edited.insert("Keyboard_Global_USB_1_Channel", 8);
+        QCOMPARE(lastSent, presetMessage(edited));
+    }
+
+    // The file is saved once the edit's preset has gone out: killing the editor loses nothing.
+    void keepsTheSentEditWhenKilled()
+    {
+        writeFile(presetPath(), document(ownPreset()));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildFolder, home->path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(kWaitMs));
+        QByteArray output;
+        while (!output.contains(kSentLine) && child.waitForReadyRead(kWaitMs))
+            output += child.readAllStandardOutput();
+        QVERIFY2(output.contains(kSentLine), output.constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(kWaitMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QVariantMap edited = ownPreset();
+        edited.insert("Keyboard_Global_USB_1_Channel", 8);
+        QCOMPARE(readFile(presetPath()), document(edited));
+    }
+
+    void revertIsSavedAtOnce()
+    {
+        writeFile(presetPath(), document(ownPreset()));
+        startEditor();
+        window->slotRevertPreset();
+        const QVariantMap saved = QJsonDocument::fromJson(readFile(presetPath())).toVariant().toMap().value("Preset").toMap();
+        QCOMPARE(saved.value("Keyboard_Global_USB_1_Channel").toInt(), 0);
+        QCOMPARE(saved.value("Keyboard_CC_00_Control_Number").toInt(), 1);
+    }
+
+    // A pipe at the file's place would block a read for ever; the editor starts with the
+    // factory preset, says so, and leaves the pipe alone.
+    void startsWithAPipeAsThePresetFile()
+    {
+        QCOMPARE(mkfifo(QFile::encodeName(presetPath()).constData(), 0644), 0);
+        startEditor();
+        QVERIFY(notice());
+        QVERIFY(notice()->message.contains("pipe"));
+        QCOMPARE(window->ui->pressure_cc->value(), 1);
+        choose("OK");
+
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), kWaitMs);
+        QVERIFY(window->isVisible());
+        choose("Quit Without Saving");
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+        QVERIFY(!QFileInfo(presetPath()).isFile());
+    }
+
+    void failedSaveOnCloseAsks_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("try again") << "Try Again";
+        QTest::newRow("save elsewhere") << "Save Elsewhere...";
+        QTest::newRow("save elsewhere, cancelled") << "cancel";
+        QTest::newRow("quit without saving") << "Quit Without Saving";
+    }
+    // The preset folder is gone when the window closes: the save fails, and the window stays
+    // open until the musician has chosen.
+    void failedSaveOnCloseAsks()
+    {
+        QFETCH(QString, choice);
+        startEditor();
+        window->ui->pressure_cc->setValue(42);
+        const QString folder = QFileInfo(presetPath()).path();
+        QVERIFY(QDir(folder).removeRecursively());
+
+        window->close();
+        QTRY_VERIFY_WITH_TIMEOUT(notice(), kWaitMs);
+        QCOMPARE(notice()->headline, QStringLiteral("The preset could not be saved"));
+        QVERIFY(notice()->message.contains(presetPath()));
+        QVERIFY(notice()->message.contains("No such file or directory"));
+        // Closing again while the question is open changes nothing.
+        window->close();
+        QVERIFY(window->isVisible());
+        QTest::qWait(50);
+        QVERIFY(window->isVisible());
+
+        const QString elsewhere = home->path() + "/mine.json";
+        if (choice == "Try Again")
+            QVERIFY(QDir().mkpath(folder));
+        choose(choice == "cancel" ? "Save Elsewhere..." : choice);
+        if (choice.startsWith("Save Elsewhere") || choice == "cancel") {
+            QFileDialog *files = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((files = window->findChild<QFileDialog *>()) && files->isVisible(), kWaitMs);
+            if (choice == "cancel") {
+                files->reject();
+                QTRY_VERIFY_WITH_TIMEOUT(notice(), kWaitMs);
+                QVERIFY(window->isVisible());
+                choose("Quit Without Saving");
+            } else {
+                files->selectFile(elsewhere);
+                QVERIFY(QMetaObject::invokeMethod(files, "accept"));
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
+
+        const QByteArray saved = PresetInterface::documentText(window->presetInterface->jsonMap);
+        QVERIFY(saved.contains("\"Keyboard_CC_00_Control_Number\": 42"));
+        QCOMPARE(readFile(presetPath()), choice == "Try Again" ? saved : QByteArray());
+        QCOMPARE(readFile(elsewhere), choice.startsWith("Save Elsewhere") ? saved : QByteArray());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString childFolder = qEnvironmentVariable(kChildFolder);
+    if (!childFolder.isEmpty())
+        return editUntilKilled(childFolder);
+    TestPresetSafety test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_presetsafety.moc"
