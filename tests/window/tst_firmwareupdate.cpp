@@ -8,7 +8,7 @@
 #include "device/SysExBlock.h"
 #include "device/SysexManager.h"
 #include "dialogs/NoticeDialog.h"
-#include "ports/PacedOutput.h"
+#include "ports/Delivery.h"
 #include "simulatedController.h"
 #include "temporaryHome.h"
 #include "testBytes.h"
@@ -88,7 +88,7 @@ size_t heapInUse()
 bool waitUntilRead()
 {
     QDeadlineTimer deadline(kWaitMs);
-    while (VirtualSequencer::pendingEvents(JUCE_ALSA_MIDI_NAME) > 0)
+    while (VirtualSequencer::pendingEvents(MidiManager::serviceClientName()) > 0)
         if (deadline.hasExpired())
             return false;
         else

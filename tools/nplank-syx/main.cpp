@@ -1,22 +1,15 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
-#include "ports/PacedOutput.h"
+#include "ports/MidiManager.h"
+#include "ports/UsbMidiBuffer.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <alsa/asoundlib.h>
-
 #include <cstdio>
 
 namespace {
-
-// The companion says in one line of its own when the MIDI service is missing; the ALSA
-// library's complaint at each attempt to open it would only repeat that.
-void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
-{
-}
 
 struct Command
 {
@@ -96,7 +89,7 @@ int help()
                 "(%g bytes per millisecond). Default: %d.\n"
                 "\n"
                 "Exit status:\n",
-                PacedOutput::kDeviceBytesPerMs, kDefaultTimeoutMs);
+                UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs);
     for (const ExitStatus &status : kExitStatuses)
         std::printf("  %d  %s\n", status.code, status.meaning);
     return 0;
@@ -109,7 +102,9 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     // The port layer's debug lines are for the editor's developers; QT_LOGGING_RULES brings them back.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    snd_lib_error_set_handler(&ignoreAlsaError);
+    // The companion says in one line of its own when the MIDI service is missing; the sound
+    // library's complaint at each attempt to open it would only repeat that.
+    MidiManager::silenceLibraryErrors();
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())
