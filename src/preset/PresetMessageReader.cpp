@@ -1,6 +1,6 @@
 #include "preset/PresetMessageReader.h"
 
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
 #include "preset/SysExEncode.h"
 
 namespace {
@@ -120,7 +120,7 @@ QString PresetMessageReader::readBody(const QByteArray &message)
 
 QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
 {
-    const QVariantMap defaults = PresetInterface::factoryDefaults();
+    const QVariantMap defaults = FactoryPreset::values();
     QVariantMap preset = base;
     for (int i = 0; i < m_values.size(); ++i) {
         const QString &key = m_encoder.presetKeys.at(i);

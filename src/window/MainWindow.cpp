@@ -7,6 +7,7 @@
 #include "dialogs/NoticeDialog.h"
 #include "dialogs/PresetNotices.h"
 #include "monitor/MidiMonitor.h"
+#include "preset/BendRange.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "ui_aboutDialogForm.h"
@@ -179,7 +180,6 @@ MainWindow::MainWindow(QWidget *parent)
     setUpOverlay();
     watchForFocusClearingClicks();
     InterfaceFont::loadShipped();
-    fillBendTables();
 
     presetInterface->slotSetJsonPath();
     connect(presetInterface, &PresetInterface::signalFactoryPresetLoaded, this,
@@ -286,13 +286,6 @@ void MainWindow::watchForFocusClearingClicks()
         control(name)->installEventFilter(this);
 }
 
-// The controller's own values around the centre 64; they follow no single formula.
-void MainWindow::fillBendTables()
-{
-    bendMinValues = {64, 58, 53, 48, 43, 37, 32, 27, 22, 16, 11, 6, 0};
-    bendMaxValues = {64, 69, 74, 79, 85, 90, 95, 100, 106, 111, 116, 121, 127};
-}
-
 QWidget *MainWindow::control(const char *name) const
 {
     return findChild<QWidget *>(name);
@@ -336,8 +329,8 @@ void MainWindow::slotValueChanged()
             emit signalStoreValue(binding.key, value - 1);
             break;
         case Conversion::BendRange:
-            emit signalStoreValue(binding.key, bendMinValues.value(value));
-            emit signalStoreValue(binding.maxKey, bendMaxValues.value(value));
+            emit signalStoreValue(binding.key, BendRange::minimumFor(value));
+            emit signalStoreValue(binding.maxKey, BendRange::maximumFor(value));
             break;
         default:
             emit signalStoreValue(binding.key, value);
@@ -361,7 +354,7 @@ void MainWindow::slotRecallJson(QVariantMap preset)
             setControl(binding.control, stored.toInt() + 1);
             break;
         case Conversion::BendRange:
-            setControl(binding.control, bendMinValues.indexOf(stored.toInt()));
+            setControl(binding.control, BendRange::semitonesFor(stored.toInt()));
             break;
         case Conversion::Number:
             setControl(binding.control, stored.toInt());

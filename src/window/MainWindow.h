@@ -4,7 +4,6 @@
 #include "device/FirmwareUpdate.h"
 #include "widgets/ToolTipEventFilter.h"
 
-#include <QList>
 #include <QMainWindow>
 #include <QVariant>
 #include <QVariantMap>
@@ -76,9 +75,6 @@ public:
     PresetFileCommands *presetFiles = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
-    // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
-    QList<int> bendMinValues;
-    QList<int> bendMaxValues;
     Ui_MainWindow *ui;
     Ui_aboutDialogForm *aboutUi;
     Ui_fwoodDialogForm *fwoodUi;
@@ -123,7 +119,6 @@ private:
     void filterEveryWidget();
     void setUpOverlay();
     void watchForFocusClearingClicks();
-    void fillBendTables();
     QWidget *control(const char *name) const;
     void setControl(const char *name, const QVariant &value);
     void applyToolTipSetting(bool show);

@@ -1,5 +1,6 @@
 #include "companion.h"
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetInterface.h"
 #include "testFiles.h"
 
@@ -192,7 +193,7 @@ private slots:
     {
         const QByteArray text = readFile(QStringLiteral(NPLANK_PRESET_FILE));
         const QVariantMap preset = QJsonDocument::fromJson(text).toVariant().toMap().value(QStringLiteral("Preset")).toMap();
-        QCOMPARE(preset.keys(), PresetInterface::factoryDefaults().keys());
+        QCOMPARE(preset.keys(), FactoryPreset::values().keys());
     }
 };
 

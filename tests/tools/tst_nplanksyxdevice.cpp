@@ -1,7 +1,8 @@
 // nplank-syx ports, identify and send, run as the user runs them, against a simulated N-Plank
 // loaded into the program through LD_PRELOAD.
 #include "companion.h"
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/SysExEncode.h"
 #include "testBytes.h"
 #include "testFiles.h"
@@ -31,7 +32,7 @@ const QString kBootloaderLine = "nplank-syx: the N-Plank is in its bootloader (f
 
 QByteArray presetFile(const QVariantMap &preset)
 {
-    return PresetInterface::documentText({{"Preset", preset}});
+    return PresetFile::documentText({{"Preset", preset}});
 }
 
 // The message the encoder builds for the preset a preset file holds, read as the editor reads it.
@@ -157,7 +158,7 @@ private slots:
 
     void sendsAPresetAsTheEditorEncodesIt()
     {
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         preset.insert("Keyboard_Global_USB_1_Channel", 6);
         preset.insert("Keyboard_Velocity_Curve", "Custom 2");
         preset.insert("Keyboard_CC_00_Gain", 300);

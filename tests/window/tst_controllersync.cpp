@@ -4,6 +4,8 @@
 
 #include "device/ControllerSync.h"
 #include "dialogs/NoticeDialog.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "simulatedController.h"
@@ -107,7 +109,7 @@ private slots:
         home = std::make_unique<TemporaryHome>(true);
         QVERIFY(home->isValid());
         writeFile(home->resource("presets/nplank.json"),
-                  PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}}));
+                  PresetFile::documentText({{"Preset", FactoryPreset::values()}}));
     }
 
     void cleanup()

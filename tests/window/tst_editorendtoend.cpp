@@ -4,6 +4,8 @@
 #include "device/SysexManager.h"
 #include "dialogs/NoticeDialog.h"
 #include "encodedPreset.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "simulatedController.h"
@@ -85,10 +87,10 @@ private slots:
     {
         home = std::make_unique<TemporaryHome>(true);
         QVERIFY(home->isValid());
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
-        writeResource("presets/nplank.json", PresetInterface::documentText({{"Preset", preset}}));
+        writeResource("presets/nplank.json", PresetFile::documentText({{"Preset", preset}}));
     }
 
     void cleanup()
@@ -173,7 +175,7 @@ private slots:
     void closingWritesThePresetFileEvenUnchanged()
     {
         startEditor();
-        const QByteArray held = PresetInterface::documentText(window->presetInterface->jsonMap);
+        const QByteArray held = PresetFile::documentText(window->presetInterface->jsonMap);
         writeResource("presets/nplank.json", "{}");
         window->close();
         QCOMPARE(readFile(home->resource("presets/nplank.json")), held);

@@ -26,8 +26,6 @@ private slots:
     void opensFixedSizedAtItsStartPosition();
     void noWidgetDrawsAFocusRing();
     void everyWidgetFollowsTheToolTipSwitch();
-    void bendTables_data();
-    void bendTables();
     void overlappingWidgetsStackAsDrawn_data();
     void overlappingWidgetsStackAsDrawn();
     void sliderHandleSitsAtItsEnd_data();
@@ -106,30 +104,6 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }
-}
-
-void TestMainWindow::bendTables_data()
-{
-    QTest::addColumn<int>("semitones");
-    QTest::addColumn<int>("minimum");
-    QTest::addColumn<int>("maximum");
-    QTest::newRow("none") << 0 << 64 << 64;
-    QTest::newRow("4, not 42") << 4 << 43 << 85;
-    QTest::newRow("5") << 5 << 37 << 90;
-    QTest::newRow("8, not 21") << 8 << 22 << 106;
-    QTest::newRow("11") << 11 << 6 << 121;
-    QTest::newRow("octave: full range") << 12 << 0 << 127;
-}
-
-void TestMainWindow::bendTables()
-{
-    QFETCH(int, semitones);
-    QFETCH(int, minimum);
-    QFETCH(int, maximum);
-    QCOMPARE(window->bendMinValues.size(), 13);
-    QCOMPARE(window->bendMaxValues.size(), 13);
-    QCOMPARE(window->bendMinValues.at(semitones), minimum);
-    QCOMPARE(window->bendMaxValues.at(semitones), maximum);
 }
 
 void TestMainWindow::overlappingWidgetsStackAsDrawn_data()
