@@ -33,7 +33,7 @@ MidiMonitor::MidiMonitor(SysexManager *link, QWidget *editorWindow)
     setHistoryLines(defaultHistoryLines);
     refreshTimer.setSingleShot(true);
     refreshTimer.setInterval(defaultRefreshMs);
-    connect(&refreshTimer, &QTimer::timeout, this, &MidiMonitor::slotRefresh);
+    connect(&refreshTimer, &QTimer::timeout, this, &MidiMonitor::refresh);
 
     connect(ui->pause, &QAbstractButton::toggled, this, [this](bool paused) {
         ui->pause->setText(paused ? "RESUME" : "PAUSE");
@@ -118,7 +118,7 @@ void MidiMonitor::placeBesideEditor()
     move(place.topLeft());
 }
 
-void MidiMonitor::slotShowMessage(const MidiMessage &message)
+void MidiMonitor::showMessage(const MidiMessage &message)
 {
     const MidiMessageText text = MidiMessageText::describe(message);
     waiting << QStringList{text.channel, text.message, text.note, text.value}.join('\t');
@@ -130,7 +130,7 @@ void MidiMonitor::slotShowMessage(const MidiMessage &message)
 
 // One append for everything that came meanwhile; the list drops its oldest lines beyond the
 // history and keeps following the newest while it is scrolled to the bottom.
-void MidiMonitor::slotRefresh()
+void MidiMonitor::refresh()
 {
     if (waiting.isEmpty())
         return;
@@ -148,7 +148,7 @@ void MidiMonitor::updateListening()
 {
     const bool wanted = isVisible() && !ui->pause->isChecked();
     if (wanted && !listening) {
-        listening = connect(link, &SysexManager::signalControllerMessage, this, &MidiMonitor::slotShowMessage);
+        listening = connect(link, &SysexManager::signalControllerMessage, this, &MidiMonitor::showMessage);
     } else if (!wanted && listening) {
         disconnect(listening);
         listening = QMetaObject::Connection();

@@ -710,8 +710,8 @@ void MainWindow::connectFirmwareUpdate()
 void MainWindow::setUpControllerSync()
 {
     controllerSync = new ControllerSync(presetInterface, sysexManager, userSettings, this);
-    connect(controllerSync, &ControllerSync::signalStatusChanged, this, &MainWindow::showControllerState);
-    connect(controllerSync, &ControllerSync::signalSendFailed, this, &MainWindow::tellSendFailed);
+    connect(controllerSync, &ControllerSync::statusChanged, this, &MainWindow::showControllerState);
+    connect(controllerSync, &ControllerSync::sendFailed, this, &MainWindow::tellSendFailed);
     connect(sysexManager, &SysexManager::signalFWUpdateComplete, this, &MainWindow::tellSettingsRestored);
     connect(sysexManager, &SysexManager::signalServiceChanged, this, &MainWindow::showControllerState);
     // The indicator's tip reports rather than explains: it shows while tips are off, too.

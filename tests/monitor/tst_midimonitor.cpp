@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!monitor->isListening());
 
         play({QByteArray::fromHex("90 3C 64"), QByteArray::fromHex("D0 57")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         QTest::mouseClick(monitor->ui->pause, Qt::LeftButton);
@@ -205,7 +205,7 @@ private slots:
         monitor->setRefreshInterval(kNeverMs);
         play({QByteArray::fromHex("90 3C 64")});
         QTest::mouseClick(monitor->ui->pause, Qt::LeftButton);
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList{line("1", "Note on", "C4 (60)", "100")});
     }
 
@@ -219,11 +219,11 @@ private slots:
         monitor->setRefreshInterval(kNeverMs);
         play({QByteArray::fromHex("80 3C 40")});
         QTest::mouseClick(monitor->ui->clear, Qt::LeftButton);
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         play({QByteArray::fromHex("B0 07 64")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList{line("1", "CC 7", "", "100")});
     }
 
@@ -251,7 +251,7 @@ private slots:
         play(messages);
         QCOMPARE(redrawn.count(), 0);
 
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), expected);
 
         // Later messages push the oldest out.
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(!monitor->isVisible());
         QVERIFY(!monitor->isListening());
         play({QByteArray::fromHex("80 3C 40")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         openMonitor();
@@ -310,7 +310,7 @@ private slots:
     {
         QVERIFY(!monitor->isListening());
         play({QByteArray::fromHex("90 3C 64")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
     }
 

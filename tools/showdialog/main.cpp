@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
                  };
                  for (const char *hex : played) {
                      const QByteArray bytes = QByteArray::fromHex(hex);
-                     window.midiMonitor()->slotShowMessage(MidiMessage(bytes.constData(), bytes.size()));
+                     window.midiMonitor()->showMessage(MidiMessage(bytes.constData(), bytes.size()));
                  }
              });
          }},
@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
         {"in-sync",
          [&](std::function<void()> reached) {
              onceReady([&window] { window.ui->midi_channel->setValue(7); });
-             QObject::connect(window.controllerSync, &ControllerSync::signalStatusChanged, &window, [&window, reached] {
+             QObject::connect(window.controllerSync, &ControllerSync::statusChanged, &window, [&window, reached] {
                  if (window.ui->midi_channel->value() == 7 && !window.controllerSync->isPending())
                      reached();
              });
