@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preset/PresetMessageReader.h"
 #include "preset/SysExEncode.h"
 
 #include <QByteArray>
@@ -14,4 +15,15 @@ inline QByteArray presetMessage(const QVariantMap &preset)
                      [&message](unsigned char *data, int size) { message = QByteArray(reinterpret_cast<char *>(data), size); });
     encoder.slotSysExEncodePreset(preset);
     return message;
+}
+
+// What the editor's import reads back from the message for a preset, over a preset that holds
+// nothing, so that each value's form comes from the message alone; empty when it is refused.
+inline QVariantMap readBack(const QVariantMap &preset)
+{
+    const SysExEncode encoder;
+    PresetMessageReader reader(encoder);
+    if (!reader.read(presetMessage(preset)).isEmpty())
+        return QVariantMap();
+    return reader.presetOver(QVariantMap());
 }

@@ -1,6 +1,5 @@
 #include "encodedPreset.h"
 #include "preset/PresetInterface.h"
-#include "preset/PresetMessageReader.h"
 #include "preset/PresetSchema.h"
 #include "preset/SysExEncode.h"
 
@@ -21,18 +20,12 @@ const PresetSchema &schema()
     return PresetSchema::instance();
 }
 
-// A value as the preset message carries it and the import reads it back, over a preset that
-// holds nothing, so that the value's form comes from the message alone.
+// A value as the preset message carries it and the import reads it back.
 QVariant throughTheMessage(const QString &key, const QVariant &value)
 {
     QVariantMap preset = PresetInterface::factoryDefaults();
     preset.insert(key, value);
-    const SysExEncode encoder;
-    PresetMessageReader reader(encoder);
-    const QString problem = reader.read(presetMessage(preset));
-    if (!problem.isEmpty())
-        return problem;
-    return reader.presetOver(QVariantMap()).value(key);
+    return readBack(preset).value(key);
 }
 
 // The labels the encoder reads back for the codes of a label's group: its whole group, told
