@@ -17,13 +17,19 @@ inline QByteArray presetMessage(const QVariantMap &preset)
     return message;
 }
 
-// What the editor's import reads back from the message for a preset, over a preset that holds
-// nothing, so that each value's form comes from the message alone; empty when it is refused.
-inline QVariantMap readBack(const QVariantMap &preset)
+// The preset a message carries as the editor's import reads it, over a preset that holds nothing,
+// so that each value's form comes from the message alone; empty when the message is refused.
+inline QVariantMap presetIn(const QByteArray &message)
 {
     const SysExEncode encoder;
     PresetMessageReader reader(encoder);
-    if (!reader.read(presetMessage(preset)).isEmpty())
+    if (!reader.read(message).isEmpty())
         return QVariantMap();
     return reader.presetOver(QVariantMap());
+}
+
+// What the editor's import reads back from the message for a preset.
+inline QVariantMap readBack(const QVariantMap &preset)
+{
+    return presetIn(presetMessage(preset));
 }

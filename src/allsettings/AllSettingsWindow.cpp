@@ -113,6 +113,8 @@ QWidget *AllSettingsWindow::pageOf(Block block)
     if (!page) {
         page = makeBlockPage(block);
         ui->pages->addWidget(page);
+        emit widgetsMade(page);
+        keepButtonsLast();
     }
     return page;
 }
@@ -124,8 +126,14 @@ QWidget *AllSettingsWindow::makeBlockPage(Block block)
     layout->setContentsMargins(0, 0, 12, 0);
     if (block == Block::Keys) {
         m_keys = new KeysPage(m_editing, content);
-        connect(m_keys, &KeysPage::sectionMade, this, [this](SectionView *section) { addSection(section, m_sections); });
-        connect(m_keys, &KeysPage::keyShown, this, &AllSettingsWindow::orderTabs);
+        connect(m_keys, &KeysPage::sectionMade, this, [this](SectionView *section) {
+            addSection(section, m_sections);
+            // The first key's settings come with the page.
+            if (m_pages.at(int(Block::Keys))) {
+                emit widgetsMade(section);
+                keepButtonsLast();
+            }
+        });
         connect(m_keys, &KeysPage::told, this, &AllSettingsWindow::tell);
         layout->addWidget(m_keys);
         m_keys->showPreset(m_store->preset());
@@ -169,7 +177,6 @@ void AllSettingsWindow::showBlock(Block block)
     if (ui->blocks->currentRow() != int(block))
         ui->blocks->setCurrentRow(int(block));
     ui->pages->setCurrentWidget(pageOf(block));
-    orderTabs();
 }
 
 void AllSettingsWindow::showKey(int key)
@@ -187,7 +194,6 @@ void AllSettingsWindow::find(const QString &text)
     m_results = nullptr;
     if (words.isEmpty()) {
         ui->pages->setCurrentWidget(pageOf(Block(qMax(0, ui->blocks->currentRow()))));
-        orderTabs();
         showCount();
         return;
     }
@@ -220,8 +226,9 @@ void AllSettingsWindow::find(const QString &text)
     layout->addStretch();
     m_results = scrolling(content, ui->pages);
     ui->pages->addWidget(m_results);
+    emit widgetsMade(m_results);
+    keepButtonsLast();
     ui->pages->setCurrentWidget(m_results);
-    orderTabs();
     tell(found > kLargestResult ? QStringLiteral("%1 settings found; the first %2 are shown: add a word to find fewer.")
                                       .arg(found)
                                       .arg(kLargestResult)
@@ -296,20 +303,17 @@ void AllSettingsWindow::tell(const QString &message)
     showCount();
 }
 
-// Tab goes from the search to the blocks, through the page shown, then to the buttons.
-void AllSettingsWindow::orderTabs()
+// Tab goes from the search to the blocks, through the page shown, then to the buttons. Qt puts
+// widgets made later at the end of the window's focus chain, which Tab follows skipping the
+// hidden ones: the pages and sections line up by themselves, and the buttons are moved back to
+// the end after them.
+void AllSettingsWindow::keepButtonsLast()
 {
-    QList<QWidget *> stops{ui->find, ui->blocks};
-    QWidget *page = ui->pages->currentWidget();
-    if (m_keys && page == m_pages.at(int(Block::Keys))) {
-        stops << m_keys->tabStops();
-        if (SectionView *section = m_keys->section(m_keys->picture()->selectedKey()))
-            stops << section->tabStops();
-    } else if (page) {
-        for (SectionView *section : page->findChildren<SectionView *>())
-            stops << section->tabStops();
-    }
-    stops << ui->resetAll << ui->close;
-    for (int i = 1; i < stops.size(); ++i)
-        setTabOrder(stops.at(i - 1), stops.at(i));
+    QWidget *last = previousInFocusChain();
+    while (last != this && last->focusPolicy() == Qt::NoFocus)
+        last = last->previousInFocusChain();
+    if (last == ui->close || last == this)
+        return;
+    setTabOrder(last, ui->resetAll);
+    setTabOrder(ui->resetAll, ui->close);
 }

@@ -47,6 +47,9 @@ public:
 signals:
     // The window changed the preset: the panel shows it.
     void presetEdited();
+    // Widgets were made under this one, after the window itself (a page, a key's settings, the
+    // results of a search): the editor's tool-tip switch is to reach them too.
+    void widgetsMade(QWidget *under);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -59,7 +62,7 @@ private:
     void refresh();
     void showCount();
     void tell(const QString &message);
-    void orderTabs();
+    void keepButtonsLast();
 
     PresetInterface *m_store;
     PresetEditing *m_editing;

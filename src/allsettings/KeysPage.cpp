@@ -146,7 +146,6 @@ void KeysPage::showKey(int key)
     }
     m_picture->selectKey(key);
     m_stack->setCurrentWidget(m_sections.at(key));
-    emit keyShown(m_sections.at(key));
 }
 
 void KeysPage::showPreset(const QVariantMap &preset)
@@ -190,9 +189,4 @@ void KeysPage::fill(const QString &field, int from, int step)
     if (broughtIn > 0)
         message += QStringLiteral(" %1 went past the range and stayed at its end.").arg(broughtIn == 1 ? QStringLiteral("1 key") : QStringLiteral("%1 keys").arg(broughtIn));
     emit told(message);
-}
-
-QList<QWidget *> KeysPage::tabStops() const
-{
-    return {m_picture, m_fillField, m_fillFrom, m_fillStep, m_fillButton};
 }

@@ -31,8 +31,6 @@ public:
     void showPreset(const QVariantMap &preset);
     // Field: a key's setting by its name ("Note number"); from and step as shown (channels 1 to 16).
     void fill(const QString &field, int from, int step);
-    // The widgets Tab visits before the selected key's section.
-    QList<QWidget *> tabStops() const;
 
     QComboBox *fillField() const { return m_fillField; }
     QSpinBox *fillFrom() const { return m_fillFrom; }
@@ -41,8 +39,6 @@ public:
 
 signals:
     void sectionMade(SectionView *section);
-    // A key's section is shown.
-    void keyShown(SectionView *section);
     void told(const QString &message);
 
 private:

@@ -52,11 +52,3 @@ void SectionView::show(const QVariantMap &preset)
     }
     m_reset->setEnabled(differs);
 }
-
-QList<QWidget *> SectionView::tabStops() const
-{
-    QList<QWidget *> stops{m_reset};
-    for (SettingRow *row : m_rows)
-        stops << row->editor() << row->resetButton();
-    return stops;
-}

@@ -25,8 +25,6 @@ public:
     // factory preset.
     void show(const QVariantMap &preset);
     QPushButton *resetButton() const { return m_reset; }
-    // The widgets Tab visits, in order.
-    QList<QWidget *> tabStops() const;
 
 private:
     QVector<SettingRow *> m_rows;

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class AllSettingsWindow;
 class ControllerSync;
 class DialogHosts;
 class MidiMonitor;
@@ -44,6 +45,8 @@ public:
 
     // What the controller sends, in a window of its own beside this one; made when first asked for.
     MidiMonitor *midiMonitor();
+    // Every setting of the preset, in a window of its own beside this one; made when first asked for.
+    AllSettingsWindow *allSettings();
 
     QSettings *userSettings;
     SysexManager *sysexManager;
@@ -76,6 +79,7 @@ public:
     PresetFileCommands *presetFiles = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
+    QAction *allSettingsAction = nullptr;
     // Bend range in semitones (index 0 to 12) to the controller's 7-bit bend limits.
     QList<int> bendMinValues;
     QList<int> bendMaxValues;
@@ -112,6 +116,7 @@ protected:
 
 private:
     MidiMonitor *monitor = nullptr;
+    AllSettingsWindow *allSettingsWindow = nullptr;
 
     void updateActionStates();
     QMenu *addMenu(const QString &title, const char *objectName);

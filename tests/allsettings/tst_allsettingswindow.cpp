@@ -12,6 +12,7 @@
 #include "preset/PresetSchema.h"
 #include "ui_allSettingsForm.h"
 #include "window/PresetHistory.h"
+#include "windowChecks.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -38,18 +39,6 @@ int keyOf(const Parameter &parameter)
     return parameter.section.section(' ', 1).toInt() - 1;
 }
 
-// Types into a field and takes it, as Return does.
-void typeInto(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    auto *number = qobject_cast<QAbstractSpinBox *>(field);
-    if (number)
-        number->selectAll();
-    else
-        qobject_cast<QLineEdit *>(field)->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 }
 
@@ -189,7 +178,7 @@ private slots:
             else
                 QVERIFY(!field->isEnabled());
         }
-        typeInto(window->editorOf("Preset_Name"), "Live set");
+        WindowChecks::typeInto(window->editorOf("Preset_Name"), "Live set");
         QCOMPARE(stored("Preset_Name"), QVariant("Live set"));
     }
 
@@ -198,7 +187,7 @@ private slots:
         start();
         auto *channel = qobject_cast<NumberField *>(window->editorOf("Keyboard_Global_USB_1_Channel"));
         QCOMPARE(channel->value(), 1);
-        typeInto(channel, "16");
+        WindowChecks::typeInto(channel, "16");
         QCOMPARE(stored("Keyboard_Global_USB_1_Channel"), QVariant(15));
         QCOMPARE(channel->value(), 16);
     }
@@ -231,7 +220,7 @@ private slots:
         QFETCH(QString, said);
         start();
         QWidget *field = editorOf(*schema().find(key));
-        typeInto(field, typed);
+        WindowChecks::typeInto(field, typed);
         QCOMPARE(this->stored(key), stored);
         QVERIFY2(detail(key).contains(said), qPrintable(detail(key)));
         QVERIFY(schema().contains(key, this->stored(key)));
@@ -273,7 +262,7 @@ private slots:
     {
         start();
         QVERIFY(!window->rowOf("Globals_Gain")->differsFromFactory());
-        typeInto(window->editorOf("Globals_Gain"), "120");
+        WindowChecks::typeInto(window->editorOf("Globals_Gain"), "120");
         SettingRow *row = window->rowOf("Globals_Gain");
         QVERIFY(row->differsFromFactory());
         QVERIFY(row->detailText().contains("factory: 100"));
@@ -287,7 +276,7 @@ private slots:
     {
         start();
         window->showKey(0);
-        typeInto(window->editorOf("Controller_Key_0_Channel"), "5");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_0_Channel"), "5");
         KeysPage *keys = window->keysPage();
         keys->fillField()->setCurrentText("Note number");
         keys->fillFrom()->setValue(48);
@@ -328,10 +317,10 @@ private slots:
     {
         start();
         window->showKey(4);
-        typeInto(window->editorOf("Controller_Key_4_Note_Number"), "70");
-        typeInto(window->editorOf("Controller_Key_4_Channel"), "3");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_4_Note_Number"), "70");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_4_Channel"), "3");
         window->showKey(5);
-        typeInto(window->editorOf("Controller_Key_5_Channel"), "9");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_5_Channel"), "9");
         const QVariantMap edited = store->preset();
 
         window->showKey(4);
@@ -347,9 +336,9 @@ private slots:
     void resetOfOneValueAndOfEverything()
     {
         start();
-        typeInto(window->editorOf("Globals_Gain"), "120");
-        typeInto(window->editorOf("Globals_On_Thresh"), "30");
-        typeInto(window->editorOf("Preset_Name"), "Mine");
+        WindowChecks::typeInto(window->editorOf("Globals_Gain"), "120");
+        WindowChecks::typeInto(window->editorOf("Globals_On_Thresh"), "30");
+        WindowChecks::typeInto(window->editorOf("Preset_Name"), "Mine");
         QTest::mouseClick(window->rowOf("Globals_Gain")->resetButton(), Qt::LeftButton);
         QCOMPARE(stored("Globals_Gain"), QVariant(100));
         QCOMPARE(stored("Globals_On_Thresh"), QVariant(30));
@@ -384,7 +373,7 @@ private slots:
         for (const char *key : {"Controller_Key_6_Tilt_Control_Number", "Controller_Key_6_Tilt_Return_Value"})
             QVERIFY(window->editorOf(key)->isVisible());
         QVERIFY(!window->editorOf("Controller_Key_16_Tilt_Return_Value"));
-        typeInto(window->editorOf("Controller_Key_6_Tilt_Return_Value"), "10");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_6_Tilt_Return_Value"), "10");
         QCOMPARE(stored("Controller_Key_6_Tilt_Return_Value"), QVariant(10));
 
         window->ui->find->clear();
@@ -425,7 +414,7 @@ private slots:
         QTest::keyClick(picture, Qt::Key_Right);
         QVERIFY(window->editorOf("Controller_Key_2_Channel")->isVisible());
         QVERIFY(picture->accessibleDescription().startsWith("Key 3 selected, playing D4."));
-        typeInto(window->editorOf("Controller_Key_2_Note_Number"), "61");
+        WindowChecks::typeInto(window->editorOf("Controller_Key_2_Note_Number"), "61");
         QCOMPARE(picture->noteName(2), QString("C#4"));
         QVERIFY(window->rowOf("Controller_Key_2_Note_Number")->detailText().startsWith("C#4"));
     }
@@ -449,7 +438,7 @@ private slots:
         start();
         QSignalSpy edited(window, &AllSettingsWindow::presetEdited);
         QSignalSpy sent(store, &PresetInterface::signalSendEncodedJson);
-        typeInto(window->editorOf("Globals_Gain"), "121");
+        WindowChecks::typeInto(window->editorOf("Globals_Gain"), "121");
         QVERIFY(store->sendDelayRunning());
         QCOMPARE(edited.count(), 1);
         QVERIFY(sent.wait(5000));
