@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
                  {"Controller_Key_4_Note_Number", 63},     {"Controller_Key_4_Channel", 2},
                  {"Globals_Gain", 120},                    {"Keyboard_Global_Mode", "Legato"},
                  {"CV_Out_CV_1_MIDI_Input_Type", "CC#074"}, {"CV_Out_CV_1_Gain", 4000},
-                 {"Keyboard_CC_02_Control_Number", 200},   {"Preset_Name", "Live set"},
+                 {"Keyboard_Velocity_Max", 300},           {"Preset_Name", "Live set"},
              };
              for (auto it = edits.cbegin(); it != edits.cend(); ++it)
                  window.presetInterface->slotStoreJson(it.key(), it.value());
