@@ -234,6 +234,7 @@ private slots:
         preset["Controller_Key_0_Tilt_Control_Number"] = 200.0;
         preset["Keyboard_Velocity_Curve"] = QString("sine");
         preset["Controller_Key_0_Channel"] = QString("two");
+        preset["Keyboard_Velocity_Max"] = 300;
         start(preset);
         window->showKey(0);
         auto *tilt = qobject_cast<NumberField *>(window->editorOf("Controller_Key_0_Tilt_Control_Number"));
@@ -243,10 +244,13 @@ private slots:
         auto *channel = qobject_cast<NumberField *>(window->editorOf("Controller_Key_0_Channel"));
         QCOMPARE(channel->text(), QString("two"));
         QVERIFY(channel->property("outOfDomain").toBool());
-        QVERIFY(window->ui->status->text().contains("3 hold a value outside"));
+        QVERIFY(window->ui->status->text().contains("4 hold a value outside"));
         QCOMPARE(stored("Controller_Key_0_Tilt_Control_Number"), QVariant(200.0));
 
         window->showBlock(Block::KeyboardStreams);
+        auto *max = qobject_cast<NumberField *>(window->editorOf("Keyboard_Velocity_Max"));
+        QCOMPARE(max->value(), 300);
+        QVERIFY(max->property("outOfDomain").toBool());
         auto *curve = qobject_cast<QComboBox *>(window->editorOf("Keyboard_Velocity_Curve"));
         QCOMPARE(curve->currentText(), QString("sine"));
         QVERIFY(curve->property("outOfDomain").toBool());
