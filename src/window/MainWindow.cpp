@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "allsettings/AllSettingsWindow.h"
 #include "device/ControllerSync.h"
 #include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
@@ -496,6 +497,23 @@ MidiMonitor *MainWindow::midiMonitor()
     return monitor;
 }
 
+AllSettingsWindow *MainWindow::allSettings()
+{
+    if (!allSettingsWindow) {
+        allSettingsWindow = new AllSettingsWindow(
+            presetInterface, [this](const std::function<void()> &change) { presetHistory->recordAsOneStep(change); },
+            this);
+        connect(allSettingsWindow, &AllSettingsWindow::presetEdited, this,
+                [this] { slotRecallJson(presetInterface->preset()); });
+        // Undo and redo reach the preset from there too.
+        allSettingsWindow->addActions({undoAction, redoAction});
+        filterWidgets(allSettingsWindow->findChildren<QWidget *>() << allSettingsWindow, &toolTipFilter);
+        connect(allSettingsWindow, &AllSettingsWindow::widgetsMade, this,
+                [this](QWidget *under) { filterWidgets(under->findChildren<QWidget *>() << under, &toolTipFilter); });
+    }
+    return allSettingsWindow;
+}
+
 QMenu *MainWindow::addMenu(const QString &title, const char *objectName)
 {
     QMenu *menu = new QMenu(title, appMenuBar);
@@ -561,6 +579,12 @@ void MainWindow::setUpPresetCommands()
     redoAction->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
     connect(redoAction, &QAction::triggered, presetHistory, &PresetHistory::redo);
     editMenu->insertActions(firstEdit, {undoAction, redoAction});
+    editMenu->insertSeparator(firstEdit);
+    allSettingsAction = new QAction("All Settings...", editMenu);
+    allSettingsAction->setObjectName("openAllSettings");
+    allSettingsAction->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A));
+    connect(allSettingsAction, &QAction::triggered, this, [this] { allSettings()->open(); });
+    editMenu->insertAction(firstEdit, allSettingsAction);
     editMenu->insertSeparator(firstEdit);
 
     presetFiles = new PresetFileCommands(presetInterface, presetHistory, notices, userSettings, this);

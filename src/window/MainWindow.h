@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class AllSettingsWindow;
 class ControllerSync;
 class DialogHosts;
 class MidiMonitor;
@@ -43,6 +44,8 @@ public:
 
     // What the controller sends, in a window of its own beside this one; made when first asked for.
     MidiMonitor *midiMonitor();
+    // Every setting of the preset, in a window of its own beside this one; made when first asked for.
+    AllSettingsWindow *allSettings();
 
     QSettings *userSettings;
     SysexManager *sysexManager;
@@ -75,6 +78,7 @@ public:
     PresetFileCommands *presetFiles = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
+    QAction *allSettingsAction = nullptr;
     Ui_MainWindow *ui;
     Ui_aboutDialogForm *aboutUi;
     Ui_fwoodDialogForm *fwoodUi;
@@ -108,6 +112,7 @@ protected:
 
 private:
     MidiMonitor *monitor = nullptr;
+    AllSettingsWindow *allSettingsWindow = nullptr;
 
     void updateActionStates();
     QMenu *addMenu(const QString &title, const char *objectName);

@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -339,10 +338,7 @@ private slots:
         openMonitor();
         QWidget *button = monitor->ui->pause;
         QVERIFY(!button->toolTip().isEmpty());
-        QToolTip::hideText();
-        QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), button->mapToGlobal(QPoint(1, 1)));
-        QApplication::sendEvent(button, &hover);
-        QCOMPARE(QToolTip::text() == button->toolTip(), shown);
+        QCOMPARE(WindowChecks::showsToolTip(button), shown);
     }
 };
 
