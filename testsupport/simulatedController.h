@@ -12,6 +12,8 @@
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
 // sends them.
 
+#include "controllerProtocol.h"
+#include "testFirmware.h"
 #include "virtualSequencer.h"
 
 #include <alsa/asoundlib.h>
@@ -34,7 +36,9 @@ public:
         UsbCable,      // Linux: client "N-Plank" (kernel client 24), one duplex port "N-Plank MIDI 1"
         UsbJack,       // Linux, with a named USB jack: one duplex port "N-Plank <jack name>"
     };
-    enum Mode : uint8_t { Application = 0, Bootloader = 1 };
+    using Mode = ControllerProtocol::Mode;
+    static constexpr Mode Application = ControllerProtocol::Application;
+    static constexpr Mode Bootloader = ControllerProtocol::Bootloader;
 
     struct Options
     {
@@ -122,6 +126,6 @@ private:
     int requestCount = 0;
     int restartCount = 0;
     int rejectedCount = 0;
-    int nextBlock = 0;
+    TestFirmware::Receiver firmware;
     snd_midi_event_t *streamEncoder = nullptr;
 };
