@@ -64,9 +64,12 @@ void appendHexLine(const std::string &path, const SimulatedController::Bytes &me
 SimulatedController::SimulatedController(Options options)
     : options(std::move(options))
 {
-    if (this->options.kernelBytesPerMs > 0)
+    if (this->options.kernelBytesPerMs > 0) {
         buffer = std::make_shared<VirtualSequencer::KernelBuffer>(VirtualSequencer::KernelBuffer::kDefaultCapacity,
                                                                   this->options.kernelBytesPerMs);
+        if (this->options.kernelStallAfterBytes >= 0)
+            buffer->stallAfter(this->options.kernelStallAfterBytes, this->options.kernelStallMs);
+    }
 }
 
 SimulatedController::~SimulatedController()

@@ -55,6 +55,10 @@ public:
         std::string logPath; // when set, every message received is appended there in hex, one a line
         // Behind a modelled kernel output buffer that drains at this rate; 0: none.
         double kernelBytesPerMs = 0;
+        // With the buffer: once it has taken this many bytes, it drains nothing for
+        // kernelStallMs (VirtualSequencer::KernelBuffer::stallAfter); -1: never.
+        long kernelStallAfterBytes = -1;
+        double kernelStallMs = 0;
         bool answersIdentity = true; // false: a hung controller, the request goes unanswered
     };
 

@@ -400,6 +400,25 @@ private slots:
         QCOMPARE(receivedBesideIdentityRequests(), sent);
     }
 
+    // The kernel drops what its buffer cannot take while the USB side takes nothing, and the
+    // sender is not told: the bootloader rejects the broken file, and the update fails by name.
+    void reportsAnUpdateWhoseBytesTheKernelDropped()
+    {
+        Simulation simulation = kBootloader;
+        simulation.insert("STALL", "8192:600000");
+        const QStringList files = firmwareFiles("dropped", 32 * 1024);
+        const QByteArray firmware = readFile(files[1]);
+        const Run run = runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "1000"});
+        QCOMPARE(run.exitCode, 7);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.endsWith("\nnplank-syx: the firmware update failed: the N-Plank did not answer from its new "
+                                  "firmware within 1000 ms\n"),
+                 run.err.constData());
+        const QByteArray arrived = receivedBesideIdentityRequests();
+        QVERIFY2(arrived.size() < firmware.size() && firmware.startsWith(arrived),
+                 qPrintable(QString("%1 of %2 bytes arrived").arg(arrived.size()).arg(firmware.size())));
+    }
+
     void refusesAnUpdateItCannotRun_data()
     {
         QTest::addColumn<Simulation>("simulation");
