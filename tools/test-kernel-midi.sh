@@ -49,7 +49,10 @@ if [ ! -f "$kernel/boot/vmlinuz-$version" ]; then
     echo "Fetching $package"
     rm -rf "$kernel" "$work/package"
     mkdir -p "$work/package"
-    (cd "$work/package" && apt-get download "$package" >/dev/null) || skip "$package cannot be fetched"
+    # As root, apt's download user cannot write into the folder: it runs as root.
+    as_root=()
+    [ "$(id -u)" -eq 0 ] && as_root=(-o APT::Sandbox::User=root)
+    (cd "$work/package" && apt-get "${as_root[@]}" download "$package" >/dev/null) || skip "$package cannot be fetched"
     dpkg-deb -x "$work"/package/*.deb "$kernel"
     rm -rf "$work/package"
     /sbin/depmod -b "$kernel" "$version"
@@ -105,6 +108,7 @@ passed=$(grep -c '^PASS ' "$results/cases.txt" 2>/dev/null || true)
 failed=$(grep -c '^FAIL ' "$results/cases.txt" 2>/dev/null || true)
 passed=${passed:-0} failed=${failed:-0}
 if [ ! -f "$results/finished" ]; then
+    tail -n 20 "$results/console.log"
     echo "FAIL the virtual machine ran its cases to the end (see $results/console.log)"
     failed=$((failed + 1))
 fi

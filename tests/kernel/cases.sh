@@ -3,8 +3,8 @@
 # whose first process runs this, as root, on the machine's own root read-only with temporary
 # folders of its own; the project's build and the results folder are shared (see init.sh).
 #
-# Each case ends in one line, "PASS name" or "FAIL name: what went wrong", on the console and in
-# cases.txt among the results, where each program's output stays too. Every wait is for an
+# Each case ends in one line, "PASS name" or "FAIL name: what went wrong", with the seconds it
+# took, on the console and in cases.txt among the results, where each program's output stays too. Every wait is for an
 # event, within a generous limit: nothing here asserts how long anything takes. Between cases
 # every gadget is pulled out and every program started by the case is stopped.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -161,11 +161,10 @@ run_case() {
         why="the kernel dropped bytes meant for the N-Plank ($overrun)"
     fi
     if [ $outcome -eq 0 ]; then
-        echo "PASS $1" | tee -a "$results/cases.txt"
+        echo "PASS $1 ($((SECONDS - case_started)) s)" | tee -a "$results/cases.txt"
     else
-        echo "FAIL $1: ${why:-it stopped}" | tee -a "$results/cases.txt"
+        echo "FAIL $1: ${why:-it stopped} ($((SECONDS - case_started)) s)" | tee -a "$results/cases.txt"
     fi
-    echo "$((SECONDS - case_started)) s  $1" >> "$results/durations.txt"
     pids=$(jobs -p)
     [ -z "$pids" ] || kill -TERM $pids 2>/dev/null
     wait
