@@ -95,8 +95,9 @@ share build "$build" readonly
 share results "$results"
 echo "Booting Linux $version under QEMU (TCG); each case's logs go to $results"
 vm_started=$(date +%s)
-# One processor: with two, the host may run the one that sends while the other, which drains the
-# USB MIDI buffer, waits, and the kernel drops what overflows; real hardware drains on its own.
+# One processor, which is also the faster: with two, a busy host may run the one that sends while
+# the one that drains the USB MIDI buffer waits, and the kernel drops what overflows (seen once in
+# three runs); real hardware drains on its own.
 timeout "$vm_limit_s" qemu-system-x86_64 -accel tcg -smp 1 -m 2048 -cpu max \
     -nographic -no-reboot -monitor none -serial stdio -net none \
     -kernel "$kernel/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \

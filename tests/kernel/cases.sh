@@ -4,9 +4,10 @@
 # folders of its own; the project's build and the results folder are shared (see init.sh).
 #
 # Each case ends in one line, "PASS name" or "FAIL name: what went wrong", with the seconds it
-# took, on the console and in cases.txt among the results, where each program's output stays too. Every wait is for an
-# event, within a generous limit: nothing here asserts how long anything takes. Between cases
-# every gadget is pulled out and every program started by the case is stopped.
+# took, on the console and in cases.txt among the results, where each program's output stays
+# too. Every wait is for an event, within a generous limit: nothing here asserts how long
+# anything takes. Between cases every gadget is pulled out and every program the case started
+# is stopped.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 shares=/run/kernel-midi
 build=$shares/build
