@@ -125,6 +125,9 @@ private slots:
                                            << QByteArray("* in   N-Plank\n* out  N-Plank\n");
         QTest::newRow("separate ports") << Simulation {{"LAYOUT", "plain"}}
                                         << QByteArray("* in   N-Plank\n* out  N-Plank\n");
+        // As the kernel lists two of them: two clients "N-Plank", each with "N-Plank MIDI 1".
+        QTest::newRow("two N-Planks") << Simulation {{"LAYOUT", "usb"}, {"OTHER", "N-Plank"}}
+                                      << QByteArray("* in   N-Plank\n* in   N-Plank\n* out  N-Plank\n* out  N-Plank\n");
         QTest::newRow("beside another device")
             << Simulation {{"LAYOUT", "usb"}, {"OTHER", "Keystation"}}
             << QByteArray("* in   N-Plank\n  in   Keystation MIDI 1\n* out  N-Plank\n  out  Keystation MIDI 1\n");
