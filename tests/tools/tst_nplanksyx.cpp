@@ -54,6 +54,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("help") << "--help" << "^usage: nplank-syx COMMAND \\[ARGUMENTS\\]\n(.|\n)*\nExit status:\n(.|\n)+$";
         QTest::newRow("version") << "--version" << "^nplank-syx \\d+\\.\\d+\\.\\d+\n$";
+        QTest::newRow("help, the update and its exit status")
+            << "--help"
+            << "\n  nplank-syx update BOOTLOADER.syx FIRMWARE.syx \\[--timeout MS\\]\n(.|\n)*\n  7  the firmware update failed";
     }
     void answersHelpAndVersion()
     {
@@ -82,6 +85,8 @@ private slots:
                                                 << "nplank-syx: inspect: expected 1 argument(s), got 2";
         QTest::newRow("inspect has no output") << QStringList{"inspect", "a.syx", "-o", "b"} << 2
                                                << "nplank-syx: inspect: Unknown option 'o'.";
+        QTest::newRow("update with one file") << QStringList{"update", "N-Plank.syx"} << 2
+                                              << "nplank-syx: update: expected 2 argument(s), got 1";
     }
     void refusesWhatItCannotDo()
     {
