@@ -1,10 +1,12 @@
 #pragma once
 
+#include "dialogs/NoticeDialog.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -55,6 +57,18 @@ inline void typeInto(QWidget *field, const QString &text)
         line->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Presses the button of that text on the notice showing; false when there is none.
+inline bool pressNoticeButton(NoticeDialog *notices, const QString &text)
+{
+    for (QPushButton *button : notices->host()->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The overlay and the dialog hosts that are showing, bottom first.

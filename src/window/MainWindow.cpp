@@ -6,10 +6,10 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/FirmwareNotices.h"
 #include "dialogs/NoticeDialog.h"
-#include "dialogs/PresetNotices.h"
 #include "monitor/MidiMonitor.h"
 #include "preset/BendRange.h"
 #include "preset/PresetInterface.h"
+#include "preset/PresetSchema.h"
 #include "preset/SysExEncode.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
@@ -19,9 +19,13 @@
 #include "ui_settingsDialogForm.h"
 #include "widgets/AccessibleNames.h"
 #include "widgets/SelectAllSpinbox.h"
+#include "window/ApplicationIdentity.h"
+#include "window/FailedSaveNotice.h"
 #include "window/InterfaceFont.h"
+#include "window/OtherWriterQuestion.h"
 #include "window/PresetFileCommands.h"
 #include "window/PresetHistory.h"
+#include "window/PresetLoadNotices.h"
 #include "window/PresetSaveOnClose.h"
 #include "window/WindowPlacement.h"
 
@@ -136,6 +140,14 @@ void filterWidgets(const QList<QWidget *> &widgets, QObject *toolTipFilter)
     }
 }
 
+// A stored number as the controls take it: within its key's domain first, so that no arithmetic
+// on it can overflow. A key the preset lacks reads as 0.
+int storedNumber(const QVariantMap &preset, const char *key)
+{
+    const auto stored = preset.constFind(QLatin1String(key));
+    return stored == preset.constEnd() ? 0 : PresetSchema::instance().clamped(QLatin1String(key), *stored).toInt();
+}
+
 const char *changeSignal(const QObject *control)
 {
     return qobject_cast<const QComboBox *>(control) ? SIGNAL(currentIndexChanged(int)) : SIGNAL(valueChanged(int));
@@ -156,9 +168,7 @@ MainWindow::MainWindow(QWidget *parent)
     , fwUpdateCompleteUi(new Ui_fwUpdateCompleteDialogForm)
     , settingsUi(new Ui_settingsDialogForm)
 {
-    QCoreApplication::setApplicationName("N-Plank Editor");
-    QCoreApplication::setOrganizationName("OrvalixInstruments");
-    QCoreApplication::setOrganizationDomain("orvalix.com");
+    ApplicationIdentity::apply();
     // Identified by the names just set, so created after them.
     userSettings = new QSettings(this);
 
@@ -182,15 +192,17 @@ MainWindow::MainWindow(QWidget *parent)
     watchForFocusClearingClicks();
     InterfaceFont::loadShipped();
 
+    // What finding, reading and saving the file meets is told from the start.
+    new PresetLoadNotices(presetInterface, notices, [this](const QString &path) { presetFiles->openPreset(path); }, this);
+    new FailedSaveNotice(presetInterface, notices, this);
+    presetInterface->setLocationMemory(userSettings);
     presetInterface->slotSetJsonPath();
-    connect(presetInterface, &PresetInterface::signalFactoryPresetLoaded, this,
-            [this](const QString &path, const QString &reason, const QString &keptCopy) {
-                notices->show(PresetNotices::factoryPresetLoaded(path, reason, keptCopy));
-            });
     presetSaving = new PresetSaveOnClose(presetInterface, notices, this);
     presetInterface->slotReadJson();
     slotRecallJson(presetInterface->preset());
     setUpPresetCommands();
+    connect(new OtherWriterQuestion(presetInterface, presetHistory, notices, this), &OtherWriterQuestion::presetReloaded,
+            this, &MainWindow::slotRecallJson);
     setUpControllerSync();
     describeForScreenReaders();
     placeOnScreen();
@@ -346,19 +358,18 @@ void MainWindow::slotRecallJson(QVariantMap preset)
 {
     slotDisconnectElements();
     for (const ControlBinding &binding : kControlBindings) {
-        const QVariant stored = preset.value(binding.key);
         switch (binding.conversion) {
         case Conversion::Text:
-            setControl(binding.control, stored.toString());
+            setControl(binding.control, preset.value(binding.key).toString());
             break;
         case Conversion::Channel:
-            setControl(binding.control, stored.toInt() + 1);
+            setControl(binding.control, storedNumber(preset, binding.key) + 1);
             break;
         case Conversion::BendRange:
-            setControl(binding.control, BendRange::semitonesFor(stored.toInt()));
+            setControl(binding.control, BendRange::semitonesFor(storedNumber(preset, binding.key)));
             break;
         case Conversion::Number:
-            setControl(binding.control, stored.toInt());
+            setControl(binding.control, storedNumber(preset, binding.key));
         }
     }
     slotConnectElements();

@@ -16,6 +16,7 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -170,15 +171,24 @@ private slots:
         QCOMPARE(window->ui->midi_channel->value(), 5);
     }
 
-    // Nothing was edited, yet closing writes what the editor holds over whatever the file
-    // became meanwhile.
+    // Nothing was edited, yet closing writes what the editor holds. What another program made of
+    // the file meanwhile is not written over unasked: kept, it goes beside the file.
     void closingWritesThePresetFileEvenUnchanged()
     {
         startEditor();
         const QByteArray held = PresetFile::documentText(window->presetInterface->jsonMap);
         writeResource("presets/nplank.json", "{}");
         window->close();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->notices->current());
+        QCOMPARE(window->notices->current()->headline, QString("Another program changed the preset file"));
+        QCOMPARE(readFile(home->resource("presets/nplank.json")), QByteArray("{}"));
+        QSignalSpy closed(window->windowHandle(), &QWindow::visibleChanged);
+        QVERIFY(WindowChecks::pressNoticeButton(window->notices, "Keep Mine"));
+        QVERIFY(closed.wait(kWaitMs));
+        QVERIFY(!window->isVisible());
         QCOMPARE(readFile(home->resource("presets/nplank.json")), held);
+        QCOMPARE(readFile(home->resource("presets/nplank.json.theirs")), QByteArray("{}"));
     }
 
     void oldFirmwareIsUpdatedThroughTheBootloader_data()

@@ -432,10 +432,12 @@ private slots:
         junk[16] = 0x01;
         junk.back() = 0xF7;
         controller->sendMessage(junk);
-        controller->sendMessage(controller->identityReply()); // when this is read, so is the junk
+        // A second request's reply: when it is read, so is the junk.
+        window->sysexManager->slotSendDeviceQuery();
         QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QCOMPARE(controller->received().size(), size_t(1));
+        QCOMPARE(controller->received().size(), size_t(2));
+        QCOMPARE(controller->identityRequests(), 2);
     }
 
     // Replies from the bootloader while the firmware goes out queue no second copy.
@@ -481,7 +483,7 @@ private slots:
             controller->sendStream(Bytes(kBatchBytes, 0x11));
             QVERIFY(waitUntilRead());
         }
-        controller->sendMessage(controller->identityReply());
+        window->sysexManager->slotSendDeviceQuery();
         QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
         const size_t heapAfter = heapInUse();
         qInstallMessageHandler(previous);
