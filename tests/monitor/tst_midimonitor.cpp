@@ -96,10 +96,10 @@ private slots:
         QVERIFY(monitor);
         monitor->setRefreshInterval(1);
 
-        QSignalSpy version(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QSignalSpy version(window->sysexManager(), &SysexManager::signalFWVersionNum);
         controller = plugIn();
         QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, kWaitMs);
-        arrived = std::make_unique<QSignalSpy>(window->sysexManager, &SysexManager::signalControllerMessage);
+        arrived = std::make_unique<QSignalSpy>(window->sysexManager(), &SysexManager::signalControllerMessage);
     }
 
     void cleanup()
@@ -119,13 +119,13 @@ private slots:
         QVERIFY(monitor->isWindow());
         QVERIFY(!window->geometry().intersects(monitor->geometry()));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QCOMPARE(window->dialogs->topmost(), nullptr);
+        QCOMPARE(window->dialogs()->topmost(), nullptr);
 
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->ui->midi_channel->setFocus();
-        QTest::keyClick(window->ui->midi_channel, Qt::Key_Up);
-        QCOMPARE(window->ui->midi_channel->value(), 2);
+        window->form()->midi_channel->setFocus();
+        QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
+        QCOMPARE(window->form()->midi_channel->value(), 2);
         QVERIFY(monitor->isVisible());
     }
 
@@ -170,7 +170,7 @@ private slots:
     void listsAControllerFromItsFirstMessage()
     {
         controller.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager->isConnected(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager()->isConnected(), kWaitMs);
         openMonitor();
         QCOMPARE(monitor->ui->status->text(), QString("No N-Plank connected: its messages appear here when it is."));
 
@@ -335,7 +335,7 @@ private slots:
     {
         QFETCH(bool, shown);
         if (!shown)
-            window->toolTipsAction->trigger();
+            window->menus()->toolTipsAction()->trigger();
         openMonitor();
         QWidget *button = monitor->ui->pause;
         QVERIFY(!button->toolTip().isEmpty());

@@ -9,6 +9,7 @@
 #include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAccessible>
 #include <QtTest>
@@ -119,16 +120,18 @@ void TestAccessibility::settingsFieldsAreLabelled()
     QFETCH(QString, field);
     QFETCH(QString, label);
     QStringList labels;
-    for (const auto &relation : accessible(window->settingsHost->findChild<QWidget *>(field))->relations(QAccessible::Label))
+    for (const auto &relation : accessible(window->settingsDialog()->host()->findChild<QWidget *>(field))->relations(QAccessible::Label))
         labels << relation.first->text(QAccessible::Name);
     QCOMPARE(labels, QStringList{label});
 }
 
 // Every widget of the window that the keyboard can reach is named, and no description reads out
-// markup. A notice shows one button here; the others are hidden.
+// markup, the firmware dialogs' as well, which are laid out later than the rest. A notice shows
+// one button here; the others are hidden.
 void TestAccessibility::everyControlHasANameAndPlainWords()
 {
-    window->notices->show({"Headline", "Message", {"OK"}, -1, -1, {}});
+    WindowChecks::layOutFirmwareDialogs(window);
+    window->notices()->show({"Headline", "Message", {"OK"}, -1, -1, {}});
     QStringList unnamed;
     QStringList marked;
     QStringList checked;
@@ -157,7 +160,7 @@ void TestAccessibility::everyControlHasANameAndPlainWords()
 // and goes; its description is its tool tip's report, as it stands.
 void TestAccessibility::indicatorSaysTheConnection()
 {
-    QWidget *indicator = window->ui->label;
+    QWidget *indicator = window->form()->label;
     QAccessibleInterface *interface = accessible(indicator);
     QCOMPARE(interface->text(QAccessible::Name), QString("Not connected"));
     const QString notConnected = interface->text(QAccessible::Description);
@@ -202,22 +205,22 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
     QFETCH(QString, dialog);
     QFETCH(QString, name);
     QFETCH(QString, description);
-    emit window->sysexManager->signalFWVersionNum("0.9.5");
+    emit window->sysexManager()->signalFWVersionNum("0.9.5");
     const QMap<QString, std::function<QWidget *()>> open{
-        {"about", [this] { window->dialogs->open(window->aboutHost); return window->aboutHost; }},
+        {"about", [this] { window->dialogs()->open(window->firmwareDialogs()->aboutHost()); return window->firmwareDialogs()->aboutHost(); }},
         {"fwood",
          [this] {
-             emit window->sysexManager->signalOpenFwDialog();
-             return window->fwoodHost;
+             emit window->sysexManager()->signalOpenFwDialog();
+             return window->firmwareDialogs()->fwoodHost();
          }},
-        {"progress", [this] { window->dialogs->open(window->fwProgressHost); return window->fwProgressHost; }},
-        {"complete", [this] { window->dialogs->open(window->fwUpdateCompleteHost); return window->fwUpdateCompleteHost; }},
-        {"settings", [this] { window->dialogs->open(window->settingsHost); return window->settingsHost; }},
+        {"progress", [this] { window->dialogs()->open(window->firmwareDialogs()->fwProgressHost()); return window->firmwareDialogs()->fwProgressHost(); }},
+        {"complete", [this] { window->dialogs()->open(window->firmwareDialogs()->fwUpdateCompleteHost()); return window->firmwareDialogs()->fwUpdateCompleteHost(); }},
+        {"settings", [this] { window->dialogs()->open(window->settingsDialog()->host()); return window->settingsDialog()->host(); }},
         // A message that looks like markup is read as the plain text it is shown as.
         {"notice",
          [this] {
-             window->notices->show({"Preset file not saved", "The folder /tmp/a <b> is read-only.", {"OK"}, -1, -1, {}});
-             return window->notices->host();
+             window->notices()->show({"Preset file not saved", "The folder /tmp/a <b> is read-only.", {"OK"}, -1, -1, {}});
+             return window->notices()->host();
          }},
     };
 

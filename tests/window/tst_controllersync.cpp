@@ -14,6 +14,7 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -63,7 +64,7 @@ private:
         QVERIFY(controller->plugIn());
     }
 
-    QString connectionTip() const { return window->ui->label->toolTip(); }
+    QString connectionTip() const { return window->form()->label->toolTip(); }
 
     // The controller has answered and the window has acted on the answer.
     void waitForAnswer(const QString &version = "1.0.0")
@@ -73,10 +74,10 @@ private:
 
     void waitForDelayedSend()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!window->presetInterface->sendDelayRunning(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->presetInterface()->sendDelayRunning(), kWaitMs);
     }
 
-    QVariantMap windowPreset() const { return window->presetInterface->jsonMap.value("Preset").toMap(); }
+    QVariantMap windowPreset() const { return window->presetInterface()->jsonMap.value("Preset").toMap(); }
 
     // The message the controller must hold: the window's preset, as the editor's encoder builds it.
     QByteArray windowMessage() const
@@ -126,13 +127,13 @@ private slots:
 
         controller->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(connectionTip().contains("No N-Plank connected"), kWaitMs);
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         QVERIFY(window->isWindowModified());
         waitForDelayedSend();
         QVERIFY(window->isWindowModified());
         QVERIFY2(connectionTip().contains("sent when an N-Plank is connected"), qPrintable(connectionTip()));
         // Nothing failed: there was nowhere to send to, which the indicator already says.
-        QVERIFY(!window->notices->current());
+        QVERIFY(!window->notices()->current());
         QCOMPARE(presetsReceived(), size_t(0));
 
         QVERIFY(controller->plugIn());
@@ -148,7 +149,7 @@ private slots:
     void editsPendingAtCloseFollowOnTheNextStart()
     {
         startEditor();
-        window->ui->tilt_cc->setValue(9);
+        window->form()->tilt_cc->setValue(9);
         waitForDelayedSend();
         window->close();
         window.reset();
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(window->isWindowModified());
         window->show();
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
-        QCOMPARE(window->ui->tilt_cc->value(), 9);
+        QCOMPARE(window->form()->tilt_cc->value(), 9);
         QCOMPARE(windowPreset().value("Keyboard_CC_01_Control_Number").toInt(), 9);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QVERIFY(!window->isWindowModified());
@@ -200,31 +201,31 @@ private slots:
         writeResource("N-Plank.syx", TestFirmware::image(16 * 1024));
         startEditor();
         if (editedBefore) {
-            window->ui->pressure_cc->setValue(21);
+            window->form()->pressure_cc->setValue(21);
             waitForDelayedSend();
         }
 
         if (reloaded) {
             plugIn();
             waitForAnswer();
-            window->loadFirmwareAction->trigger();
+            window->menus()->loadFirmwareAction()->trigger();
         } else {
             plugIn({0, 9, 5});
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwoodHost()->isVisible(), kWaitMs);
         // Firmware that is out of date gets nothing until it has been updated.
         stillReceived(0);
         QCOMPARE(window->isWindowModified(), editedBefore);
         if (editedBefore)
             QVERIFY2(connectionTip().contains("firmware must be updated first"), qPrintable(connectionTip()));
 
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
         QCOMPARE(controller->version(), std::string("1.0.0"));
         QCOMPARE(lastPresetReceived(), windowMessage());
         QCOMPARE(windowPreset().value("Keyboard_CC_00_Control_Number").toInt(), editedBefore ? 21 : 1);
-        QCOMPARE(window->fwUpdateCompleteUi->updateComplete_2->text(), QString("Your settings were sent back."));
+        QCOMPARE(window->firmwareDialogs()->fwUpdateCompleteUi()->updateComplete_2->text(), QString("Your settings were sent back."));
         QVERIFY(!window->isWindowModified());
         stillReceived(1);
     }
@@ -236,12 +237,12 @@ private slots:
         plugIn();
         startEditor();
         waitForAnswer();
-        window->loadFirmwareAction->trigger();
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QVERIFY(window->notices->current());
+        window->menus()->loadFirmwareAction()->trigger();
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(window->notices()->current());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-        window->ui->pressure_cc->setValue(23);
+        window->form()->pressure_cc->setValue(23);
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
@@ -261,29 +262,29 @@ private slots:
         startEditor();
         plugIn();
         waitForAnswer();
-        window->ui->midi_channel->setValue(3);
+        window->form()->midi_channel->setValue(3);
         QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
 
-        window->ui->velocity_sensitivity->setValue(velocitySensitivity);
+        window->form()->velocity_sensitivity->setValue(velocitySensitivity);
         controller->unplug();
-        window->updateAction->trigger();
+        window->menus()->updateAction()->trigger();
         // Another send before the editor has seen the controller go: the same trouble.
-        window->presetInterface->slotSendPreset();
+        window->presetInterface()->slotSendPreset();
 
-        const NoticeDialog::Notice *notice = window->notices->current();
+        const NoticeDialog::Notice *notice = window->notices()->current();
         QVERIFY(notice);
         QCOMPARE(notice->headline, QString(ControllerSync::failureHeadline));
         QVERIFY(notice->message.contains("Check its USB cable"));
-        QVERIFY(window->notices->host()->isVisible());
+        QVERIFY(window->notices()->host()->isVisible());
         QVERIFY(window->isWindowModified());
         QVERIFY2(connectionTip().contains("did not take them"), qPrintable(connectionTip()));
 
         // The send the edit started finds no controller: nothing more to tell.
         waitForDelayedSend();
         QTRY_VERIFY_WITH_TIMEOUT(connectionTip().contains("No N-Plank connected"), kWaitMs);
-        QTest::mouseClick(window->notices->host()->findChild<QAbstractButton *>("first"), Qt::LeftButton);
-        QVERIFY(!window->notices->current());
+        QTest::mouseClick(window->notices()->host()->findChild<QAbstractButton *>("first"), Qt::LeftButton);
+        QVERIFY(!window->notices()->current());
         QVERIFY(window->isWindowModified());
 
         QVERIFY(controller->plugIn());
@@ -292,7 +293,7 @@ private slots:
         QCOMPARE(lastPresetReceived(), windowMessage());
         QVERIFY(!window->isWindowModified());
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
-        QVERIFY(!window->notices->current());
+        QVERIFY(!window->notices()->current());
         stillReceived(2);
     }
 
@@ -302,16 +303,16 @@ private slots:
         startEditor();
         plugIn();
         waitForAnswer();
-        window->toolTipsAction->trigger();
-        QVERIFY(!window->toolTipFilter.showToolTips);
+        window->menus()->toolTipsAction()->trigger();
+        QVERIFY(!window->toolTipFilter()->showToolTips);
 
-        QWidget *indicator = window->ui->label;
+        QWidget *indicator = window->form()->label;
         QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), indicator->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(indicator, &hover);
         QCOMPARE(QToolTip::text(), connectionTip());
         QVERIFY2(connectionTip().contains("Port: N-Plank MIDI 1"), qPrintable(connectionTip()));
 
-        QWidget *field = window->ui->midi_channel;
+        QWidget *field = window->form()->midi_channel;
         field->setToolTip("the field's own tip");
         QHelpEvent fieldHover(QEvent::ToolTip, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(field, &fieldHover);

@@ -14,6 +14,7 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -69,15 +70,15 @@ private:
     void waitForConnection(SimulatedController &controller, int requests = 1)
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller.identityRequests(), requests, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->updateAction->isEnabled(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->menus()->updateAction()->isEnabled(), kWaitMs);
     }
 
-    QVariantMap storedPreset() const { return window->presetInterface->jsonMap.value("Preset").toMap(); }
+    QVariantMap storedPreset() const { return window->presetInterface()->jsonMap.value("Preset").toMap(); }
 
     QList<QWidget *> dialogLayer() const
     {
-        return {window->overlay, window->aboutHost, window->fwoodHost, window->fwUpdateCompleteHost,
-                window->fwProgressHost, window->settingsHost, window->notices->host()};
+        return {window->dialogs()->overlay(), window->firmwareDialogs()->aboutHost(), window->firmwareDialogs()->fwoodHost(), window->firmwareDialogs()->fwUpdateCompleteHost(),
+                window->firmwareDialogs()->fwProgressHost(), window->settingsDialog()->host(), window->notices()->host()};
     }
 
 private slots:
@@ -100,15 +101,15 @@ private slots:
     void editsReachTheControllerAsOnePresetMessage()
     {
         startEditor();
-        QCOMPARE(window->ui->midi_channel->value(), 5);
-        QCOMPARE(window->ui->pressure_cc->value(), 74);
-        QVERIFY(!window->loadFirmwareAction->isEnabled());
-        QVERIFY(!window->updateAction->isEnabled());
+        QCOMPARE(window->form()->midi_channel->value(), 5);
+        QCOMPARE(window->form()->pressure_cc->value(), 74);
+        QVERIFY(!window->menus()->loadFirmwareAction()->isEnabled());
+        QVERIFY(!window->menus()->updateAction()->isEnabled());
 
         auto controller = plugIn({1, 0, 0});
         waitForConnection(*controller);
-        QVERIFY(window->loadFirmwareAction->isEnabled());
-        QVERIFY(window->ui->label->styleSheet().contains("connected_indicator_on_grey"));
+        QVERIFY(window->menus()->loadFirmwareAction()->isEnabled());
+        QVERIFY(window->form()->label->styleSheet().contains("connected_indicator_on_grey"));
         QCOMPARE(toBytes(controller->received().at(0)), kIdentityRequest);
         // The current firmware opens no dialog, and nothing but the request went out.
         QTest::qWait(100);
@@ -116,7 +117,7 @@ private slots:
             QVERIFY(!layer->isVisible());
         QCOMPARE(controller->received().size(), size_t(1));
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
         const SimulatedController::Preset sent = controller->presets().at(0);
         QCOMPARE(sent.fault, std::string());
@@ -125,11 +126,11 @@ private slots:
         QCOMPARE(toBytes(sent.message), presetMessage(storedPreset()));
 
         // A burst: two keystrokes into a field and a slider dragged through several values.
-        window->ui->pressure_cc->setFocus();
-        window->ui->pressure_cc->selectAll();
-        QTest::keyClicks(window->ui->pressure_cc, "12");
+        window->form()->pressure_cc->setFocus();
+        window->form()->pressure_cc->selectAll();
+        QTest::keyClicks(window->form()->pressure_cc, "12");
         for (int value = 120; value <= 160; value += 10)
-            window->ui->velocity_sensitivity->setValue(value);
+            window->form()->velocity_sensitivity->setValue(value);
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(2), kWaitMs);
         QCOMPARE(storedPreset().value("Keyboard_CC_00_Control_Number").toInt(), 12);
         QCOMPARE(storedPreset().value("Keyboard_Velocity_Gain").toInt(), 160);
@@ -138,9 +139,9 @@ private slots:
         QCOMPARE(controller->presets().size(), size_t(2));
 
         // "Update N-Plank" sends at once, without waiting for the quiet period.
-        window->updateAction->trigger();
+        window->menus()->updateAction()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(3), kWaitMs);
-        QVERIFY(!window->presetInterface->sendDelayRunning());
+        QVERIFY(!window->presetInterface()->sendDelayRunning());
     }
 
     void unpluggedEditsAreKeptAndWrittenOnClose()
@@ -150,12 +151,12 @@ private slots:
         waitForConnection(*controller);
 
         controller->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->updateAction->isEnabled(), kWaitMs);
-        QVERIFY(!window->loadFirmwareAction->isEnabled());
-        QVERIFY(window->ui->label->styleSheet().contains("connected_indicator_off_grey"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->menus()->updateAction()->isEnabled(), kWaitMs);
+        QVERIFY(!window->menus()->loadFirmwareAction()->isEnabled());
+        QVERIFY(window->form()->label->styleSheet().contains("connected_indicator_off_grey"));
 
-        window->ui->tilt_cc->setValue(7);
-        window->ui->bend_range->setValue(5);
+        window->form()->tilt_cc->setValue(7);
+        window->form()->bend_range->setValue(5);
         QCOMPARE(storedPreset().value("Keyboard_CC_01_Control_Number").toInt(), 7);
         QCOMPARE(storedPreset().value("Keyboard_Global_Key_Selection_Criteria").toInt(), 37);
         QVERIFY(controller->presets().empty());
@@ -163,9 +164,9 @@ private slots:
         window->close();
         window.reset();
         startEditor();
-        QCOMPARE(window->ui->tilt_cc->value(), 7);
-        QCOMPARE(window->ui->bend_range->value(), 5);
-        QCOMPARE(window->ui->midi_channel->value(), 5);
+        QCOMPARE(window->form()->tilt_cc->value(), 7);
+        QCOMPARE(window->form()->bend_range->value(), 5);
+        QCOMPARE(window->form()->midi_channel->value(), 5);
     }
 
     // Nothing was edited, yet closing writes what the editor holds over whatever the file
@@ -173,7 +174,7 @@ private slots:
     void closingWritesThePresetFileEvenUnchanged()
     {
         startEditor();
-        const QByteArray held = PresetInterface::documentText(window->presetInterface->jsonMap);
+        const QByteArray held = PresetInterface::documentText(window->presetInterface()->jsonMap);
         writeResource("presets/nplank.json", "{}");
         window->close();
         QCOMPARE(readFile(home->resource("presets/nplank.json")), held);
@@ -195,25 +196,25 @@ private slots:
         startEditor();
 
         auto controller = plugIn({0, 9, 5}, restartDelayMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
-        QVERIFY(window->overlay->isVisible());
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your firmware is out of date."));
-        QCOMPARE(window->fwoodUi->found->text(), QString("0.9.5"));
-        QVERIFY(window->fwoodUi->update->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwoodHost()->isVisible(), kWaitMs);
+        QVERIFY(window->dialogs()->overlay()->isVisible());
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your firmware is out of date."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->found->text(), QString("0.9.5"));
+        QVERIFY(window->firmwareDialogs()->fwoodUi()->update->hasFocus());
 
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QVERIFY(!window->fwoodHost->isVisible());
-        QVERIFY(window->fwProgressHost->isVisible());
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(!window->firmwareDialogs()->fwoodHost()->isVisible());
+        QVERIFY(window->firmwareDialogs()->fwProgressHost()->isVisible());
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
-        QVERIFY(!window->fwProgressHost->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
+        QVERIFY(!window->firmwareDialogs()->fwProgressHost()->isVisible());
         QCOMPARE(controller->version(), std::string("1.0.0"));
         QCOMPARE(controller->mode(), SimulatedController::Application);
         QCOMPARE(controller->rejectedFirmware(), 0);
         QCOMPARE(controller->restarts(), 2);
-        QCOMPARE(window->aboutUi->found->text(), QString("1.0.0"));
+        QCOMPARE(window->firmwareDialogs()->aboutUi()->found->text(), QString("1.0.0"));
 
-        QTest::mouseClick(window->fwUpdateCompleteUi->ok, Qt::LeftButton);
+        QTest::mouseClick(window->firmwareDialogs()->fwUpdateCompleteUi()->ok, Qt::LeftButton);
         for (QWidget *layer : dialogLayer())
             QVERIFY(!layer->isVisible());
     }

@@ -138,36 +138,36 @@ private:
     void startEditor(const FirmwareUpdate::Limits &limits = {kRestartLimitMs, kRestartLimitMs})
     {
         window = std::make_unique<MainWindow>();
-        window->sysexManager->firmwareUpdate->setLimits(limits);
+        window->sysexManager()->firmwareUpdate->setLimits(limits);
         WindowChecks::showActive(window.get());
     }
 
     void waitForPrompt()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwoodHost()->isVisible(), kWaitMs);
     }
 
     void chooseUpdate()
     {
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QVERIFY(window->fwProgressHost->isVisible());
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(window->firmwareDialogs()->fwProgressHost()->isVisible());
     }
 
     // The notice showing, once it shows (one without texts if none does).
     NoticeDialog::Notice waitForNotice()
     {
-        if (!QTest::qWaitFor([this] { return window->notices->current() != nullptr; }, kWaitMs))
+        if (!QTest::qWaitFor([this] { return window->notices()->current() != nullptr; }, kWaitMs))
             return NoticeDialog::Notice();
-        return *window->notices->current();
+        return *window->notices()->current();
     }
 
     // The notice's button ends it, and the editor is back to normal.
     void dismissNotice()
     {
-        QVERIFY(!window->fwProgressHost->isVisible());
+        QVERIFY(!window->firmwareDialogs()->fwProgressHost()->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QVERIFY(!window->sysexManager->isFwUpdateInProgress());
+        QVERIFY(!window->sysexManager()->isFwUpdateInProgress());
     }
 
 private slots:
@@ -197,24 +197,24 @@ private slots:
         startEditor();
         auto controller = plugIn();
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your firmware is out of date."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your firmware is out of date."));
 
         QStringList stages;
         QList<int> shares;
-        connect(window->sysexManager, &SysexManager::signalFWUpdateStage, this, [&](Stage stage) {
+        connect(window->sysexManager(), &SysexManager::signalFWUpdateStage, this, [&](Stage stage) {
             if (stage != Stage::Idle)
-                stages << window->fwProgressUi->found->text();
+                stages << window->firmwareDialogs()->fwProgressUi()->found->text();
         });
-        connect(window->sysexManager, &SysexManager::signalFWUpdateProgress, this, [&] {
-            shares << window->fwProgressUi->progressBar->value();
-            QCOMPARE(window->fwProgressUi->found->text(), QString("Sending the firmware: %1%").arg(shares.last()));
-            QCOMPARE(window->fwProgressUi->progressBar->maximum(), 100);
+        connect(window->sysexManager(), &SysexManager::signalFWUpdateProgress, this, [&] {
+            shares << window->firmwareDialogs()->fwProgressUi()->progressBar->value();
+            QCOMPARE(window->firmwareDialogs()->fwProgressUi()->found->text(), QString("Sending the firmware: %1%").arg(shares.last()));
+            QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->maximum(), 100);
         });
-        const QRect geometry = window->fwProgressHost->geometry();
+        const QRect geometry = window->firmwareDialogs()->fwProgressHost()->geometry();
         chooseUpdate();
-        QCOMPARE(window->fwProgressHost->geometry(), geometry);
+        QCOMPARE(window->firmwareDialogs()->fwProgressHost()->geometry(), geometry);
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
         QCOMPARE(stages, QStringList({"Restarting into the bootloader...", "Sending the firmware: 0%",
                                       "Restarting with the new firmware..."}));
         QVERIFY(shares.size() > 2);
@@ -261,7 +261,7 @@ private slots:
         startEditor();
         auto controller = plugIn();
         waitForPrompt();
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
 
         const NoticeDialog::Notice notice = waitForNotice();
         QCOMPARE(notice.headline, headline);
@@ -320,7 +320,7 @@ private slots:
         auto controller = plugIn();
         waitForPrompt();
         chooseUpdate();
-        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
+        QSignalSpy shares(window->sysexManager(), &SysexManager::signalFWUpdateProgress);
         QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 1, kWaitMs);
 
         controller->unplug();
@@ -334,10 +334,10 @@ private slots:
         const size_t before = controller->received().size();
         controller->plugIn();
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your N-Plank waits for firmware."));
         QCOMPARE(controller->received().size(), before + 1);
         chooseUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), 2 * kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), 2 * kWaitMs);
         QCOMPARE(controller->version(), std::string("1.0.0"));
     }
 
@@ -387,7 +387,7 @@ private slots:
         waitForPrompt();
         chooseUpdate();
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
         QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
         QCOMPARE(controller->rejectedFirmware(), 0);
         QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
@@ -404,13 +404,13 @@ private slots:
         setup.mode = SimulatedController::Bootloader;
         auto controller = plugIn(setup);
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
-        QCOMPARE(window->fwoodUi->found->text(), QString("0.9.5"));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->found->text(), QString("0.9.5"));
         QCOMPARE(controller->received().size(), size_t(1));
 
-        QSignalSpy stages(window->sysexManager, &SysexManager::signalFWUpdateStage);
+        QSignalSpy stages(window->sysexManager(), &SysexManager::signalFWUpdateStage);
         chooseUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
         QCOMPARE(stages.first().first().value<Stage>(), Stage::SendingFirmware);
         QCOMPARE(controller->restarts(), 1);
         QCOMPARE(controller->version(), std::string("1.0.0"));
@@ -423,7 +423,7 @@ private slots:
         writeFiles(TestFirmware::image(4 * 1024));
         startEditor();
         auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
         QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
 
         Bytes junk(19, 0x00);
@@ -446,12 +446,12 @@ private slots:
         auto controller = plugIn();
         waitForPrompt();
         chooseUpdate();
-        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
+        QSignalSpy shares(window->sysexManager(), &SysexManager::signalFWUpdateProgress);
         QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 0, kWaitMs);
         for (int i = 0; i < 20; ++i)
             controller->sendMessage(controller->identityReply());
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->firmwareDialogs()->fwUpdateCompleteHost()->isVisible(), kWaitMs);
         QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
         QCOMPARE(controller->rejectedFirmware(), 0);
     }
@@ -462,7 +462,7 @@ private slots:
     {
         startEditor();
         auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
         QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
 
         static int dropLines = 0;
@@ -498,20 +498,20 @@ private slots:
         startEditor();
         auto controller = plugIn();
         waitForPrompt();
-        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->cancel, Qt::LeftButton);
 
         controller->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->loadFirmwareAction->isEnabled(), kWaitMs);
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->menus()->loadFirmwareAction()->isEnabled(), kWaitMs);
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
         controller->plugIn();
         QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->loadFirmwareAction->isEnabled(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->menus()->loadFirmwareAction()->isEnabled(), kWaitMs);
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
 
-        window->loadFirmwareAction->trigger();
-        QVERIFY(window->fwoodHost->isVisible());
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Load the latest firmware."));
-        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+        window->menus()->loadFirmwareAction()->trigger();
+        QVERIFY(window->firmwareDialogs()->fwoodHost()->isVisible());
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Load the latest firmware."));
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->cancel, Qt::LeftButton);
 
         // A new start of the editor asks again.
         window.reset();

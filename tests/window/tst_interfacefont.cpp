@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -63,16 +64,16 @@ void TestInterfaceFont::startedProgramGetsTheUsersFontResolution()
 
 void TestInterfaceFont::menuBarAndMessageBoxUseTheApplicationFont()
 {
-    QVERIFY(window->appMenuBar);
-    window->appMenuBar->ensurePolished();
-    QCOMPARE(window->appMenuBar->font(), QApplication::font());
+    QVERIFY(window->menus()->menuBar());
+    window->menus()->menuBar()->ensurePolished();
+    QCOMPARE(window->menus()->menuBar()->font(), QApplication::font());
 
     QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window);
     box.ensurePolished();
     QCOMPARE(box.font(), QApplication::font());
     if (!userFontDpi.isEmpty()) {
         const int desktopPixels = qRound(QApplication::font().pointSizeF() * userFontDpi.toDouble() / 72);
-        QCOMPARE(QFontInfo(window->appMenuBar->font()).pixelSize(), desktopPixels);
+        QCOMPARE(QFontInfo(window->menus()->menuBar()->font()).pixelSize(), desktopPixels);
     }
 }
 
@@ -81,9 +82,9 @@ void TestInterfaceFont::panelTextsKeepTheirPixelSize_data()
 {
     QTest::addColumn<QWidget *>("widget");
     QTest::addColumn<int>("pixelSize");
-    QTest::newRow("panel") << static_cast<QWidget *>(window->ui->midi_channel_label) << 11;
-    QTest::newRow("small print") << static_cast<QWidget *>(window->ui->label) << 9;
-    QTest::newRow("dialog") << static_cast<QWidget *>(window->aboutUi->title) << 11;
+    QTest::newRow("panel") << static_cast<QWidget *>(window->form()->midi_channel_label) << 11;
+    QTest::newRow("small print") << static_cast<QWidget *>(window->form()->label) << 9;
+    QTest::newRow("dialog") << static_cast<QWidget *>(window->firmwareDialogs()->aboutUi()->title) << 11;
 }
 
 void TestInterfaceFont::panelTextsKeepTheirPixelSize()

@@ -128,7 +128,7 @@ void TestKeyboard::focusedSliderShowsIt()
     QFETCH(QString, name);
     QSlider *focused = slider(name);
     focused->setValue((focused->minimum() + focused->maximum()) / 2);
-    window->ui->midi_channel->setFocus(Qt::TabFocusReason);
+    window->form()->midi_channel->setFocus(Qt::TabFocusReason);
     const QImage unfocused = focused->grab().toImage();
     const QList<int> handle = columnsIn(unfocused, kHandle);
     QCOMPARE(handle.size(), 7);
@@ -194,7 +194,7 @@ void TestKeyboard::sliderMovesTheWayTheKeyPoints()
 // Ctrl+Q writes the preset file and logs "closing...", as closing the window does.
 void TestKeyboard::quitClosesLikeTheWindowsCloseButton()
 {
-    window->ui->midi_channel->setValue(11);
+    window->form()->midi_channel->setValue(11);
     QTest::ignoreMessage(QtDebugMsg, "closing...");
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
@@ -207,12 +207,12 @@ void TestKeyboard::quitClosesLikeTheWindowsCloseButton()
 // As behind a modal dialog: Ctrl+Q does nothing until the dialog is closed.
 void TestKeyboard::quitWaitsForAnOpenDialog()
 {
-    window->dialogs->open(window->aboutHost);
+    window->dialogs()->open(window->firmwareDialogs()->aboutHost());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
 
     QVERIFY(window->isVisible());
-    QVERIFY(window->aboutHost->isVisible());
+    QVERIFY(window->firmwareDialogs()->aboutHost()->isVisible());
 }
 
 QTEST_MAIN(TestKeyboard)

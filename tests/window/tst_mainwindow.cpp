@@ -1,11 +1,15 @@
+#include "device/SysexManager.h"
 #include "temporaryHome.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_fwProgressDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
+#include "window/BendTables.h"
+#include "window/EditorMenus.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
+#include "windowChecks.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -36,6 +40,7 @@ private slots:
     void dialogHostsWaitHiddenAtTheirPlaces();
     void overlayCoversTheWholeWindow();
     void dialogsAreReadyToOpen();
+    void firmwareDialogsAreMadeWhenFirstOpened();
 
 private:
     TemporaryHome *home = nullptr;
@@ -75,6 +80,7 @@ void TestMainWindow::opensFixedSizedAtItsStartPosition()
 
 void TestMainWindow::noWidgetDrawsAFocusRing()
 {
+    WindowChecks::layOutFirmwareDialogs(window);
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     // Qt sets the attribute on line edits, which the spin boxes hold inside.
     QVERIFY(!window->findChildren<QLineEdit *>().isEmpty());
@@ -88,11 +94,12 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 // controller's state and shows either way.
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
+    WindowChecks::layOutFirmwareDialogs(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (bool show : {false, true}) {
-        window->toolTipFilter.showToolTips = show;
+        window->toolTipFilter()->showToolTips = show;
         int index = 0;
         for (QWidget *widget : widgets) {
             const QString tip = QString("probe %1 %2").arg(show).arg(index++);
@@ -102,7 +109,7 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             const auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
             const bool showsOwnTip = !(view && view->viewport() == widget);
             const QString name = widget->objectName() + " of " + widget->parent()->objectName();
-            const bool shown = show || widget == window->ui->label;
+            const bool shown = show || widget == window->form()->label;
             QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }
@@ -126,10 +133,10 @@ void TestMainWindow::bendTables()
     QFETCH(int, semitones);
     QFETCH(int, minimum);
     QFETCH(int, maximum);
-    QCOMPARE(window->bendMinValues.size(), 13);
-    QCOMPARE(window->bendMaxValues.size(), 13);
-    QCOMPARE(window->bendMinValues.at(semitones), minimum);
-    QCOMPARE(window->bendMaxValues.at(semitones), maximum);
+    QCOMPARE(BendTables::minimum().size(), 13);
+    QCOMPARE(BendTables::maximum().size(), 13);
+    QCOMPARE(BendTables::minimum().at(semitones), minimum);
+    QCOMPARE(BendTables::maximum().at(semitones), maximum);
 }
 
 void TestMainWindow::overlappingWidgetsStackAsDrawn_data()
@@ -200,6 +207,7 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
 {
     QFETCH(QString, host);
     QFETCH(QRect, geometry);
+    WindowChecks::layOutFirmwareDialogs(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *widget = window->findChild<QWidget *>(host);
@@ -213,29 +221,46 @@ void TestMainWindow::overlayCoversTheWholeWindow()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->overlay->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
-    QVERIFY(!window->overlay->isVisible());
+    QCOMPARE(window->dialogs()->overlay()->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
+    QVERIFY(!window->dialogs()->overlay()->isVisible());
 
     // Shown, it darkens what lies beneath.
     QWidget *panel = window->centralWidget();
     const QColor before = panel->grab().toImage().pixelColor(5, 5);
-    window->overlay->show();
-    window->overlay->raise();
+    window->dialogs()->overlay()->show();
+    window->dialogs()->overlay()->raise();
     const QColor after = panel->grab().toImage().pixelColor(5, 5);
     QVERIFY2(after.lightness() < before.lightness() / 3, qPrintable(after.name()));
 }
 
 void TestMainWindow::dialogsAreReadyToOpen()
 {
-    QCOMPARE(window->aboutUi->expected->text(), QString("1.0.0"));
-    QCOMPARE(window->fwoodUi->expected->text(), QString("1.0.0"));
-    QVERIFY(window->aboutUi->ok->isDefault());
-    QCOMPARE(window->aboutUi->ok->text(), QString("OK"));
-    QVERIFY(window->fwoodUi->update->isDefault());
-    QVERIFY(window->fwUpdateCompleteUi->ok->isDefault());
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->expected->text(), QString("1.0.0"));
+    QCOMPARE(window->firmwareDialogs()->fwoodUi()->expected->text(), QString("1.0.0"));
+    QVERIFY(window->firmwareDialogs()->aboutUi()->ok->isDefault());
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->ok->text(), QString("OK"));
+    QVERIFY(window->firmwareDialogs()->fwoodUi()->update->isDefault());
+    QVERIFY(window->firmwareDialogs()->fwUpdateCompleteUi()->ok->isDefault());
     // No range: the bar runs as a busy indicator.
-    QCOMPARE(window->fwProgressUi->progressBar->minimum(), 0);
-    QCOMPARE(window->fwProgressUi->progressBar->maximum(), 0);
+    QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->minimum(), 0);
+    QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->maximum(), 0);
+}
+
+// Most starts open none of them: each form is laid out when first opened, with the version found.
+void TestMainWindow::firmwareDialogsAreMadeWhenFirstOpened()
+{
+    for (const char *form : {"aboutDialogForm", "fwoodDialogForm", "fwProgressDialogForm", "fwUpdateCompleteDialogForm"})
+        QVERIFY2(!window->findChild<QWidget *>(form), form);
+    emit window->sysexManager()->signalFWVersionNum("0.9.7");
+
+    window->menus()->aboutAction()->trigger();
+
+    QWidget *about = window->findChild<QWidget *>("aboutDialogForm");
+    QVERIFY(about);
+    QCOMPARE(about, window->firmwareDialogs()->aboutHost());
+    QCOMPARE(window->dialogs()->topmost(), about);
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->found->text(), QString("0.9.7"));
+    QVERIFY(!window->findChild<QWidget *>("fwoodDialogForm"));
 }
 
 QTEST_MAIN(TestMainWindow)

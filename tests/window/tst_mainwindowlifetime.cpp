@@ -1,5 +1,6 @@
 #include "temporaryHome.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QtTest>
 
@@ -57,8 +58,8 @@ void TestMainWindowLifetime::destructorDeletesEachFormOnce()
     TemporaryHome home;
     QVERIFY(home.isValid());
     auto *window = new MainWindow;
-    void *const forms[kWatched] = {window->ui, window->aboutUi, window->fwoodUi, window->fwProgressUi,
-                                   window->fwUpdateCompleteUi, window->settingsUi};
+    void *const forms[kWatched] = {window->form(), window->firmwareDialogs()->aboutUi(), window->firmwareDialogs()->fwoodUi(), window->firmwareDialogs()->fwProgressUi(),
+                                   window->firmwareDialogs()->fwUpdateCompleteUi(), window->settingsDialog()->ui()};
     for (int i = 0; i < kWatched; ++i) {
         watched[i] = forms[i];
         deletions[i] = 0;

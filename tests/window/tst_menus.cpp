@@ -122,7 +122,7 @@ void TestMenus::menusOnTheBar()
     QFETCH(QString, title);
     QFETCH(QStringList, items);
     QMenuBar *bar = window->menuBar();
-    QCOMPARE(bar, window->appMenuBar);
+    QCOMPARE(bar, window->menus()->menuBar());
     QCOMPARE(bar->actions().size(), 4);
     QMenu *menu = bar->actions().at(position)->menu();
     QVERIFY(menu);
@@ -221,17 +221,17 @@ void TestMenus::toolTipSwitchIsKeptAcrossRestarts()
     QVERIFY(QSettings().contains("toolTipsEnabled"));
     QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), true);
     for (int choice = 0; choice < choices; ++choice)
-        window->toolTipsAction->trigger();
+        window->menus()->toolTipsAction()->trigger();
     const QString itemText = shown ? "Hide Tool Tips" : "Show Tool Tips";
 
     for (const char *run : {"before restart", "after restart"}) {
-        QCOMPARE(window->toolTipsAction->text(), itemText);
-        QCOMPARE(window->toolTipFilter.showToolTips, shown);
+        QCOMPARE(window->menus()->toolTipsAction()->text(), itemText);
+        QCOMPARE(window->toolTipFilter()->showToolTips, shown);
         QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), shown);
 
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QWidget *field = window->ui->midi_channel;
+        QWidget *field = window->form()->midi_channel;
         const QString tip = QString("%1 %2").arg(QTest::currentDataTag(), run);
         field->setToolTip(tip);
         QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
@@ -257,16 +257,16 @@ void TestMenus::connectionShowsOnIndicatorAndHardwareMenu()
     QFETCH(bool, connected);
     QFETCH(QString, image);
     QVERIFY(QFile::exists(image));
-    emit window->sysexManager->signalConnected(!connected);
+    emit window->sysexManager()->signalConnected(!connected);
 
-    emit window->sysexManager->signalConnected(connected);
+    emit window->sysexManager()->signalConnected(connected);
 
-    const QString styleSheet = window->ui->label->styleSheet();
+    const QString styleSheet = window->form()->label->styleSheet();
     QVERIFY2(styleSheet.startsWith("QLabel { border: none; image: url(" + image + "); }"), qPrintable(styleSheet));
     QCOMPARE(styleSheet.count("url("), 1);
-    QCOMPARE(window->loadFirmwareAction->isEnabled(), connected);
-    QCOMPARE(window->updateAction->isEnabled(), connected);
-    QVERIFY(window->ui->midi_channel->isEnabled());
+    QCOMPARE(window->menus()->loadFirmwareAction()->isEnabled(), connected);
+    QCOMPARE(window->menus()->updateAction()->isEnabled(), connected);
+    QVERIFY(window->form()->midi_channel->isEnabled());
 }
 
 void TestMenus::firmwareDialogHeadline_data()
@@ -282,22 +282,22 @@ void TestMenus::firmwareDialogHeadline()
     QFETCH(bool, fromDeviceLink);
     QFETCH(QString, headline);
     WindowChecks::showActive(window);
-    emit window->sysexManager->signalConnected(true);
+    emit window->sysexManager()->signalConnected(true);
     // Each way follows the other, so a headline left from before cannot pass.
     if (fromDeviceLink)
-        window->loadFirmwareAction->trigger();
+        window->menus()->loadFirmwareAction()->trigger();
     else
-        emit window->sysexManager->signalOpenFwDialog();
-    QVERIFY(window->fwoodUi->oodLabel->text() != headline);
-    window->fwoodHost->close();
-    window->overlay->close();
+        emit window->sysexManager()->signalOpenFwDialog();
+    QVERIFY(window->firmwareDialogs()->fwoodUi()->oodLabel->text() != headline);
+    window->firmwareDialogs()->fwoodHost()->close();
+    window->dialogs()->overlay()->close();
 
     if (fromDeviceLink)
-        emit window->sysexManager->signalOpenFwDialog();
+        emit window->sysexManager()->signalOpenFwDialog();
     else
-        window->loadFirmwareAction->trigger();
+        window->menus()->loadFirmwareAction()->trigger();
 
-    QCOMPARE(window->fwoodUi->oodLabel->text(), headline);
+    QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), headline);
     QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwoodDialogForm"}));
 }
 
@@ -348,7 +348,7 @@ void TestMenus::dialogsFromTheMenus()
     }
 
     QCOMPARE(WindowChecks::visibleDialogs(window), dialogs);
-    QCOMPARE(window->closeDialogAction->isVisible(), closeItemShown);
+    QCOMPARE(window->menus()->closeDialogAction()->isVisible(), closeItemShown);
 }
 
 void TestMenus::manualOpensOverHttps()

@@ -64,7 +64,7 @@ private slots:
         QTest::qWait(kSeveralPollsMs);
         QCOMPARE(noServiceLines, 1);
         QCOMPARE(indicatorTip().count(MidiManager::noServiceMessage), 1);
-        QVERIFY(!window->sysexManager->isConnected());
+        QVERIFY(!window->sysexManager()->isConnected());
     }
 
     void controllerFoundWhenTheServiceAppears()
@@ -75,7 +75,7 @@ private slots:
         options.layout = SimulatedController::Layout::UsbCable;
         SimulatedController controller(options);
         controller.plugIn();
-        QTRY_VERIFY_WITH_TIMEOUT(window->sysexManager->isConnected(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->sysexManager()->isConnected(), kWaitMs);
         QVERIFY2(!indicatorTip().contains(MidiManager::noServiceMessage), qPrintable(indicatorTip()));
         QCOMPARE(noServiceLines, 1);
         window.reset();
@@ -94,7 +94,7 @@ private slots:
     }
 
 private:
-    QString indicatorTip() const { return window->ui->label->toolTip(); }
+    QString indicatorTip() const { return window->form()->label->toolTip(); }
 
     std::unique_ptr<TemporaryHome> home;
     std::unique_ptr<MainWindow> window;

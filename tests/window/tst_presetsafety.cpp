@@ -9,7 +9,9 @@
 #include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -63,7 +65,7 @@ QByteArray document(const QVariantMap &preset, const QVariantMap &others = {})
 
 QPushButton *noticeButton(MainWindow &window, const QString &text)
 {
-    for (QPushButton *button : window.notices->host()->findChildren<QPushButton *>())
+    for (QPushButton *button : window.notices()->host()->findChildren<QPushButton *>())
         if (button->isVisible() && button->text() == text)
             return button;
     return nullptr;
@@ -78,11 +80,11 @@ int editUntilKilled(const QString &folder)
     MainWindow window;
     window.show();
     // Queued, so that it runs once the send's own handling, saving included, is over.
-    QObject::connect(window.presetInterface, &PresetInterface::signalSendEncodedJson, &window, [] {
+    QObject::connect(window.presetInterface(), &PresetInterface::signalSendEncodedJson, &window, [] {
         std::printf("%s\n", kSentLine);
         std::fflush(stdout);
     }, Qt::QueuedConnection);
-    window.ui->midi_channel->setValue(9);
+    window.form()->midi_channel->setValue(9);
     return QApplication::exec();
 }
 
@@ -102,7 +104,7 @@ private:
     void startEditor()
     {
         window = std::make_unique<MainWindow>();
-        connect(window->sysexEncode, &SysExEncode::signalEncodedPreset, this,
+        connect(window->sysexEncode(), &SysExEncode::signalEncodedPreset, this,
                 [this](unsigned char *data, int size) { lastSent = QByteArray(reinterpret_cast<char *>(data), size); },
                 Qt::DirectConnection);
         window->show();
@@ -119,13 +121,13 @@ private:
     // Drives the delayed send's ticks rather than waiting for its timer.
     void sendNow()
     {
-        PresetInterface *store = window->presetInterface;
+        PresetInterface *store = window->presetInterface();
         while (store->sendDelayRunning())
             store->slotSendTimeout();
         QVERIFY(!lastSent.isEmpty());
     }
 
-    const NoticeDialog::Notice *notice() const { return window->notices->current(); }
+    const NoticeDialog::Notice *notice() const { return window->notices()->current(); }
 
     void choose(const QString &button)
     {
@@ -181,8 +183,8 @@ private slots:
             writeFile(presetPath(), content);
         startEditor();
 
-        QCOMPARE(window->ui->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
-        QCOMPARE(window->ui->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
+        QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
         QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
 
         QCOMPARE(notice() != nullptr, told);
@@ -197,7 +199,7 @@ private slots:
         if (setAside)
             QCOMPARE(readFile(kept), content);
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         QVariantMap edited = preset;
         edited.insert("Keyboard_Global_USB_1_Channel", 8);
@@ -223,7 +225,7 @@ private slots:
         startEditor();
         QVERIFY(!notice());
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         const QVariantMap stored = QJsonDocument::fromJson(document(preset)).toVariant().toMap().value("Preset").toMap();
         QVariantMap edited = stored;
@@ -259,7 +261,7 @@ private slots:
     {
         writeFile(presetPath(), document(ownPreset()));
         startEditor();
-        window->slotRevertPreset();
+        window->menus()->revertPresetAction()->trigger();
         const QVariantMap saved = QJsonDocument::fromJson(readFile(presetPath())).toVariant().toMap().value("Preset").toMap();
         QCOMPARE(saved.value("Keyboard_Global_USB_1_Channel").toInt(), 0);
         QCOMPARE(saved.value("Keyboard_CC_00_Control_Number").toInt(), 1);
@@ -273,7 +275,7 @@ private slots:
         startEditor();
         QVERIFY(notice());
         QVERIFY(notice()->message.contains("pipe"));
-        QCOMPARE(window->ui->pressure_cc->value(), 1);
+        QCOMPARE(window->form()->pressure_cc->value(), 1);
         choose("OK");
 
         window->close();
@@ -298,7 +300,7 @@ private slots:
     {
         QFETCH(QString, choice);
         startEditor();
-        window->ui->pressure_cc->setValue(42);
+        window->form()->pressure_cc->setValue(42);
         const QString folder = QFileInfo(presetPath()).path();
         QVERIFY(QDir(folder).removeRecursively());
 
@@ -332,7 +334,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
 
-        const QByteArray saved = PresetInterface::documentText(window->presetInterface->jsonMap);
+        const QByteArray saved = PresetInterface::documentText(window->presetInterface()->jsonMap);
         QVERIFY(saved.contains("\"Keyboard_CC_00_Control_Number\": 42"));
         QCOMPARE(readFile(presetPath()), choice == "Try Again" ? saved : QByteArray());
         QCOMPARE(readFile(elsewhere), choice.startsWith("Save Elsewhere") ? saved : QByteArray());

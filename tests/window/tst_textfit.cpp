@@ -3,6 +3,7 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -42,6 +43,7 @@ void TestTextFit::initTestCase()
 {
     home = new TemporaryHome;
     window = new MainWindow;
+    WindowChecks::layOutFirmwareDialogs(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 }
@@ -111,7 +113,7 @@ void TestTextFit::comboBoxItems()
 // Texts the window puts into a label later, measured in that label.
 void TestTextFit::textsSetAtRunTime()
 {
-    QLabel *sentence = window->fwUpdateCompleteUi->updateComplete_2;
+    QLabel *sentence = window->firmwareDialogs()->fwUpdateCompleteUi()->updateComplete_2;
     QVERIFY(widest(sentence, ControllerSync::settingsNotRestored) <= sentence->contentsRect().width());
 }
 
