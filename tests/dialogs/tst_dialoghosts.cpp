@@ -5,8 +5,9 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/NoticeDialog.h"
 #include "preset/PresetInterface.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
+#include "testBytes.h"
 #include "testFirmware.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
@@ -29,19 +30,13 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 const char *const kPanelControls[] = {"midi_channel", "pressure_cc", "tilt_cc", "bend_range", "bend_range_tilt",
                                       "velocity_sensitivity", "pressure_sensitivity", "tilt_sensitivity"};
-
-QByteArray toBytes(const SimulatedController::Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
 
 // Every key that edits a field or moves a slider, the wheel both ways and the mouse.
 void tryEverything(QWidget *target)
@@ -58,7 +53,7 @@ void tryEverything(QWidget *target)
 
 }
 
-class TestDialogHosts : public QObject
+class TestDialogHosts : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -90,38 +85,32 @@ private:
     QWidget *host(const QString &name) const;
     void open(const QString &dialog);
     QVariantList panelValues() const;
-    void plugIn(std::array<uint8_t, 3> version);
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
-    std::unique_ptr<SimulatedController> controller;
+    void plugInAndWait(std::array<uint8_t, 3> version);
 };
 
 void TestDialogHosts::init()
 {
-    home = new TemporaryHome(true);
-    QVERIFY(home->isValid());
-    window = new MainWindow;
-    WindowChecks::showActive(window);
+    makeHome(true);
+    startEditor(Show::Active);
 }
 
 void TestDialogHosts::cleanup()
 {
-    delete window;
-    window = nullptr;
-    controller.reset();
-    delete home;
+    tearDown();
 }
 
 QWidget *TestDialogHosts::host(const QString &name) const
 {
-    const QMap<QString, QWidget *> hosts{
-        {"about", window->firmwareDialogs()->aboutHost()},       {"fwood", window->firmwareDialogs()->fwoodHost()},
-        {"progress", window->firmwareDialogs()->fwProgressHost()}, {"complete", window->firmwareDialogs()->fwUpdateCompleteHost()},
-        {"settings", window->settingsDialog()->host()},
-        {"notice", window->notices()->host()},
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    const QMap<QString, std::function<QWidget *()>> hosts{
+        {"about", [firmware] { return firmware->aboutHost(); }},
+        {"fwood", [firmware] { return firmware->fwoodHost(); }},
+        {"progress", [firmware] { return firmware->fwProgressHost(); }},
+        {"complete", [firmware] { return firmware->fwUpdateCompleteHost(); }},
+        {"settings", [this] { return window->settingsDialog()->host(); }},
+        {"notice", [this] { return window->notices()->host(); }},
     };
-    return hosts.value(name);
+    return hosts.value(name)();
 }
 
 void TestDialogHosts::open(const QString &dialog)
@@ -141,15 +130,12 @@ QVariantList TestDialogHosts::panelValues() const
 }
 
 // A controller running the given firmware, found and asked for its identity.
-void TestDialogHosts::plugIn(std::array<uint8_t, 3> version)
+void TestDialogHosts::plugInAndWait(std::array<uint8_t, 3> version)
 {
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = version;
-    controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->label->styleSheet().contains("connected_indicator_on"), kWaitMs);
+    plugIn(usbController(version));
+    runUntil([this] { return controller->identityRequests() >= 1; });
+    QCOMPARE(controller->identityRequests(), 1);
+    QVERIFY(runUntil([this] { return window->form()->label->styleSheet().contains("connected_indicator_on"); }));
 }
 
 void TestDialogHosts::theOpenDialogOwnsTheInput_data()
@@ -165,7 +151,7 @@ void TestDialogHosts::theOpenDialogOwnsTheInput_data()
 void TestDialogHosts::theOpenDialogOwnsTheInput()
 {
     QFETCH(QString, dialog);
-    plugIn({1, 0, 0});
+    plugInAndWait({1, 0, 0});
     QSignalSpy stores(window->panel(), &PanelBinding::signalStoreValue);
     open(dialog);
     QWidget *dialogHost = window->dialogs()->topmost();
@@ -276,14 +262,14 @@ void TestDialogHosts::escapeAndReturn()
     QFETCH(QStringList, dialogsAfter);
     QFETCH(bool, updateStarted);
     // Any SysEx will do: no controller is attached.
-    writeFile(home->resource("N-Plank_EnterBootloader.syx"), QByteArray::fromHex("F0 7D 01 F7"));
-    writeFile(home->resource("N-Plank.syx"), QByteArray::fromHex("F0 7D 02 F7"));
+    home->writeResource("N-Plank_EnterBootloader.syx", QByteArray::fromHex("F0 7D 01 F7"));
+    home->writeResource("N-Plank.syx", QByteArray::fromHex("F0 7D 02 F7"));
     QSignalSpy started(window->sysexManager(), &SysexManager::signalFWUpdateStarted);
     open(dialog);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), dialogsAfter);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), dialogsAfter);
     QCOMPARE(started.count(), int(updateStarted));
 }
 
@@ -312,7 +298,8 @@ void TestDialogHosts::focusEntersAndReturns()
     QFETCH(QString, dialog);
     QFETCH(QString, focusedInside);
     QFETCH(QString, closedBy);
-    QWidget *before = focusedBefore.isEmpty() ? nullptr : window->form()->inner_frame->findChild<QWidget *>(focusedBefore);
+    QWidget *panel = window->form()->inner_frame;
+    QWidget *before = focusedBefore.isEmpty() ? nullptr : panel->findChild<QWidget *>(focusedBefore);
     if (before)
         before->setFocus(Qt::TabFocusReason);
     else if (QApplication::focusWidget())
@@ -337,7 +324,7 @@ void TestDialogHosts::focusEntersAndReturns()
         QTest::keyClick(QApplication::focusWidget(), closedBy == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
     }
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), QStringList());
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
     if (before)
         QCOMPARE(QApplication::focusWidget(), before);
     else
@@ -387,7 +374,7 @@ void TestDialogHosts::closeDialogLeavesOtherDialogsAlone()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "aboutDialogForm"}));
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "aboutDialogForm"}));
     QCOMPARE(QApplication::focusWidget(), window->firmwareDialogs()->aboutUi()->ok);
     QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
     QCOMPARE(window->form()->midi_channel->value(), 1);
@@ -398,25 +385,28 @@ void TestDialogHosts::closeDialogLeavesOtherDialogsAlone()
 void TestDialogHosts::progressHoldsWhileTheControllerIsWritten()
 {
     const TestFirmware::Bytes firmware = TestFirmware::image(64 * 1024);
-    writeFile(home->resource("N-Plank_EnterBootloader.syx"), toBytes(TestFirmware::enterBootloader()));
-    writeFile(home->resource("N-Plank.syx"), toBytes(firmware));
-    plugIn({0, 9, 5});
-    QTRY_COMPARE_WITH_TIMEOUT(window->dialogs()->topmost(), window->firmwareDialogs()->fwoodHost(), kWaitMs);
+    home->writeResource("N-Plank_EnterBootloader.syx", toBytes(TestFirmware::enterBootloader()));
+    home->writeResource("N-Plank.syx", toBytes(firmware));
+    FirmwareDialogs *firmwareDialogs = window->firmwareDialogs();
+    plugInAndWait({0, 9, 5});
+    runUntil([this, firmwareDialogs] { return window->dialogs()->topmost() == firmwareDialogs->fwoodHost(); });
+    QCOMPARE(window->dialogs()->topmost(), firmwareDialogs->fwoodHost());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->fwProgressHost());
+    QWidget *progress = firmwareDialogs->fwProgressHost();
+    QCOMPARE(window->dialogs()->topmost(), progress);
     bool escapedDuringTheWrite = false;
-    while (window->dialogs()->topmost() == window->firmwareDialogs()->fwProgressHost()) {
+    while (window->dialogs()->topmost() == progress) {
         escapedDuringTheWrite |= controller->mode() == SimulatedController::Bootloader;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(WindowChecks::visibleDialogs(window).mid(0, 1), QStringList{"overlay"});
-        QTest::qWait(20);
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()).mid(0, 1), QStringList{"overlay"});
+        runUntil([this, progress] { return window->dialogs()->topmost() != progress; }, 20);
         QVERIFY2(controller->restarts() < 3, "the update does not finish");
     }
 
     QVERIFY(escapedDuringTheWrite);
-    QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->fwUpdateCompleteHost());
+    QCOMPARE(window->dialogs()->topmost(), firmwareDialogs->fwUpdateCompleteHost());
     QCOMPARE(controller->version(), std::string("1.0.0"));
     QCOMPARE(controller->rejectedFirmware(), 0);
 }
@@ -427,12 +417,13 @@ void TestDialogHosts::aDialogOverAnotherGivesItBackItsInput()
 {
     window->dialogs()->open(window->firmwareDialogs()->fwProgressHost());
     window->menus()->aboutAction()->trigger();
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"fwProgressDialogForm", "overlay", "aboutDialogForm"}));
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()),
+             (QStringList{"fwProgressDialogForm", "overlay", "aboutDialogForm"}));
     QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->aboutHost());
 
     QTest::mouseClick(window->firmwareDialogs()->aboutUi()->ok, Qt::LeftButton);
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwProgressDialogForm"}));
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "fwProgressDialogForm"}));
     QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->fwProgressHost());
     QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
     QCOMPARE(window->form()->midi_channel->value(), 1);
@@ -442,26 +433,26 @@ void TestDialogHosts::commandsBehindADialogAreOff()
 {
     emit window->sysexManager()->signalConnected(true);
     EditorMenus *menus = window->menus();
-    QVERIFY(window->menus()->updateAction()->isEnabled());
+    QVERIFY(menus->updateAction()->isEnabled());
 
     window->dialogs()->open(window->firmwareDialogs()->aboutHost());
-    QVERIFY(!window->menus()->updateAction()->isEnabled());
-    QVERIFY(!window->menus()->loadFirmwareAction()->isEnabled());
+    QVERIFY(!menus->updateAction()->isEnabled());
+    QVERIFY(!menus->loadFirmwareAction()->isEnabled());
     QVERIFY(!menus->revertPresetAction()->isEnabled());
     QVERIFY(!menus->revertSensitivitiesAction()->isEnabled());
     QVERIFY(!menus->revertPreferencesAction()->isEnabled());
 
-    QVERIFY(!window->menus()->quitAction()->isEnabled());
+    QVERIFY(!menus->quitAction()->isEnabled());
 
     window->dialogs()->close(window->firmwareDialogs()->aboutHost());
     menus->preferencesAction()->trigger();
     QVERIFY(menus->revertPreferencesAction()->isEnabled());
     QVERIFY(!menus->revertPresetAction()->isEnabled());
 
-    window->menus()->closeDialogAction()->trigger();
-    for (QAction *command : {window->menus()->updateAction(), window->menus()->loadFirmwareAction(), menus->revertPresetAction(),
-                             menus->revertSensitivitiesAction(), menus->revertPreferencesAction(), menus->preferencesAction(),
-                             window->menus()->quitAction()})
+    menus->closeDialogAction()->trigger();
+    for (QAction *command : {menus->updateAction(), menus->loadFirmwareAction(), menus->revertPresetAction(),
+                             menus->revertSensitivitiesAction(), menus->revertPreferencesAction(),
+                             menus->preferencesAction(), menus->quitAction()})
         QVERIFY2(command->isEnabled(), qPrintable(command->text()));
 }
 
@@ -503,14 +494,15 @@ void TestDialogHosts::noticesWaitTheirTurn()
 
     QCOMPARE(chosen, (QList<QPair<QString, int>>{{"first", 0}, {"second", 0}}));
     QVERIFY(!window->notices()->current());
-    QCOMPARE(WindowChecks::visibleDialogs(window), QStringList());
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
 }
 
 void TestDialogHosts::aLongNoticeFitsOnThePanel()
 {
     const QString path = "/home/someone/.local/share/OrvalixInstruments/N-Plank Editor/Resources/presets/nplank.json.unreadable";
-    window->notices()->show({"The preset file could not be read", "It was kept as " + path + " and the factory settings were loaded.",
-                           {"Show Me", "OK"}, -1, -1, {}});
+    window->notices()->show({"The preset file could not be read",
+                             "It was kept as " + path + " and the factory settings were loaded.",
+                             {"Show Me", "OK"}, -1, -1, {}});
     QWidget *notice = window->notices()->host();
     auto *message = notice->findChild<QLabel *>("message");
 

@@ -3,8 +3,8 @@
 #include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
 #include "monitor/MidiMonitor.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "ui_MainWindow.h"
 #include "ui_midiMonitorForm.h"
@@ -29,19 +29,8 @@ Q_DECLARE_METATYPE(Closing)
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 // Long enough never to come during a test: the test refreshes the list itself.
 constexpr int kNeverMs = 3600 * 1000;
-
-std::unique_ptr<SimulatedController> plugIn()
-{
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = {1, 0, 0};
-    auto controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    return controller;
-}
 
 QString line(const QString &channel, const QString &message, const QString &note, const QString &value)
 {
@@ -50,14 +39,11 @@ QString line(const QString &channel, const QString &message, const QString &note
 
 }
 
-class TestMidiMonitor : public QObject
+class TestMidiMonitor : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
     MidiMonitor *monitor = nullptr;
     std::unique_ptr<QSignalSpy> arrived; // what the device link forwarded
 
@@ -69,7 +55,7 @@ private:
         const int before = arrived->count();
         for (const QByteArray &message : messages)
             controller->sendMessage(toVector(message));
-        QTRY_COMPARE_WITH_TIMEOUT(arrived->count(), before + messages.size(), kWaitMs);
+        QVERIFY(waitForSignals(*arrived, before + messages.size()));
     }
 
     void openMonitor()
@@ -88,26 +74,22 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>();
-        QVERIFY(home->isValid());
-        window = std::make_unique<MainWindow>();
-        WindowChecks::showActive(window.get());
+        makeHome(false);
+        startEditor(Show::Active);
         monitor = window->midiMonitor();
         QVERIFY(monitor);
         monitor->setRefreshInterval(1);
 
         QSignalSpy version(window->sysexManager(), &SysexManager::signalFWVersionNum);
-        controller = plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, kWaitMs);
+        plugIn();
+        QVERIFY(waitForSignals(version, 1));
         arrived = std::make_unique<QSignalSpy>(window->sysexManager(), &SysexManager::signalControllerMessage);
     }
 
     void cleanup()
     {
         arrived.reset();
-        controller.reset();
-        window.reset();
-        home.reset();
+        tearDown();
     }
 
     // A window of its own: nothing dims the panel, which still takes the musician's edits.
@@ -174,7 +156,7 @@ private slots:
         openMonitor();
         QCOMPARE(monitor->ui->status->text(), QString("No N-Plank connected: its messages appear here when it is."));
 
-        controller = plugIn();
+        plugIn();
         QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{line("", "SysEx", "19 bytes", QString::fromUtf8("F0 7E 7F 06 02 00 01 5F …"))},
                                   kWaitMs);
         QCOMPARE(monitor->ui->status->text(), QString("Listening to the N-Plank."));

@@ -6,7 +6,7 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/NoticeDialog.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
 #include "windowChecks.h"
@@ -27,7 +27,7 @@ QAccessibleInterface *accessible(QObject *object)
 
 }
 
-class TestAccessibility : public QObject
+class TestAccessibility : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -43,24 +43,17 @@ private slots:
     void indicatorSaysTheConnection();
     void dialogsSayWhatTheyAreAndShow_data();
     void dialogsSayWhatTheyAreAndShow();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestAccessibility::init()
 {
-    home = new TemporaryHome(true);
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(true);
+    startEditor(Show::Hidden);
 }
 
 void TestAccessibility::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete home;
+    tearDown();
 }
 
 void TestAccessibility::controlsAreNamedAsTheirCaptionsRead_data()
@@ -120,7 +113,8 @@ void TestAccessibility::settingsFieldsAreLabelled()
     QFETCH(QString, field);
     QFETCH(QString, label);
     QStringList labels;
-    for (const auto &relation : accessible(window->settingsDialog()->host()->findChild<QWidget *>(field))->relations(QAccessible::Label))
+    QWidget *settingsField = window->settingsDialog()->host()->findChild<QWidget *>(field);
+    for (const auto &relation : accessible(settingsField)->relations(QAccessible::Label))
         labels << relation.first->text(QAccessible::Name);
     QCOMPARE(labels, QStringList{label});
 }
@@ -130,7 +124,7 @@ void TestAccessibility::settingsFieldsAreLabelled()
 // one button here; the others are hidden.
 void TestAccessibility::everyControlHasANameAndPlainWords()
 {
-    WindowChecks::layOutFirmwareDialogs(window);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->notices()->show({"Headline", "Message", {"OK"}, -1, -1, {}});
     QStringList unnamed;
     QStringList marked;
@@ -138,7 +132,7 @@ void TestAccessibility::everyControlHasANameAndPlainWords()
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         // A spin box's line edit hands its focus to the spin box, which speaks for it.
         if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->isHidden() ||
-            widget->window() != window)
+            widget->window() != window.get())
             continue;
         checked << widget->objectName();
         QAccessibleInterface *interface = accessible(widget);
@@ -206,19 +200,25 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
     QFETCH(QString, name);
     QFETCH(QString, description);
     emit window->sysexManager()->signalFWVersionNum("0.9.5");
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    DialogHosts *dialogs = window->dialogs();
+    const auto opened = [dialogs](QWidget *host) {
+        dialogs->open(host);
+        return host;
+    };
     const QMap<QString, std::function<QWidget *()>> open{
-        {"about", [this] { window->dialogs()->open(window->firmwareDialogs()->aboutHost()); return window->firmwareDialogs()->aboutHost(); }},
+        {"about", [&] { return opened(firmware->aboutHost()); }},
         {"fwood",
-         [this] {
+         [&] {
              emit window->sysexManager()->signalOpenFwDialog();
-             return window->firmwareDialogs()->fwoodHost();
+             return firmware->fwoodHost();
          }},
-        {"progress", [this] { window->dialogs()->open(window->firmwareDialogs()->fwProgressHost()); return window->firmwareDialogs()->fwProgressHost(); }},
-        {"complete", [this] { window->dialogs()->open(window->firmwareDialogs()->fwUpdateCompleteHost()); return window->firmwareDialogs()->fwUpdateCompleteHost(); }},
-        {"settings", [this] { window->dialogs()->open(window->settingsDialog()->host()); return window->settingsDialog()->host(); }},
+        {"progress", [&] { return opened(firmware->fwProgressHost()); }},
+        {"complete", [&] { return opened(firmware->fwUpdateCompleteHost()); }},
+        {"settings", [&] { return opened(window->settingsDialog()->host()); }},
         // A message that looks like markup is read as the plain text it is shown as.
         {"notice",
-         [this] {
+         [&] {
              window->notices()->show({"Preset file not saved", "The folder /tmp/a <b> is read-only.", {"OK"}, -1, -1, {}});
              return window->notices()->host();
          }},

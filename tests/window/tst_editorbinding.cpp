@@ -1,7 +1,7 @@
 #include "device/SysexManager.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
 #include "window/MainWindow.h"
@@ -88,7 +88,7 @@ void change(QWidget *control, const QVariant &value)
 
 }
 
-class TestEditorBinding : public QObject
+class TestEditorBinding : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -110,22 +110,17 @@ private slots:
 
 private:
     QWidget *control(const QString &name) const;
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestEditorBinding::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestEditorBinding::cleanup()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 QWidget *TestEditorBinding::control(const QString &name) const
@@ -278,7 +273,7 @@ void TestEditorBinding::recallShowsWithoutStoring()
 void TestEditorBinding::typedNumberStoresEachKeystroke()
 {
     window->panel()->slotRecallJson(baselinePreset());
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
     auto *field = qobject_cast<QSpinBox *>(control("pressure_cc"));
     QTest::mouseClick(field->findChild<QLineEdit *>(), Qt::LeftButton);
     QVERIFY(field->hasFocus());
@@ -325,7 +320,7 @@ void TestEditorBinding::clickEndsEditingOnlyOnThePanel()
     QFETCH(bool, settingsOpen);
     QFETCH(bool, propagates);
     QFETCH(bool, ends);
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
     if (settingsOpen) {
         window->dialogs()->overlay()->show();
         window->settingsDialog()->host()->show();

@@ -1,4 +1,4 @@
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/InterfaceFont.h"
@@ -22,7 +22,7 @@ QByteArray userFontDpi;
 
 // The panel's texts keep their designed pixel sizes without changing the fonts of anything else:
 // the menu bar, the system's dialogs and the programs the editor starts.
-class TestInterfaceFont : public QObject
+class TestInterfaceFont : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -33,24 +33,17 @@ private slots:
     void menuBarAndMessageBoxUseTheApplicationFont();
     void panelTextsKeepTheirPixelSize_data();
     void panelTextsKeepTheirPixelSize();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestInterfaceFont::initTestCase()
 {
-    home = new TemporaryHome;
-    window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    makeHome(false);
+    startEditor();
 }
 
 void TestInterfaceFont::cleanupTestCase()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // A browser or viewer opened by the editor inherits its environment.
@@ -68,7 +61,7 @@ void TestInterfaceFont::menuBarAndMessageBoxUseTheApplicationFont()
     window->menus()->menuBar()->ensurePolished();
     QCOMPARE(window->menus()->menuBar()->font(), QApplication::font());
 
-    QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window.get());
     box.ensurePolished();
     QCOMPARE(box.font(), QApplication::font());
     if (!userFontDpi.isEmpty()) {

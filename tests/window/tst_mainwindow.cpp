@@ -1,5 +1,5 @@
 #include "device/SysexManager.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_fwProgressDialogForm.h"
@@ -19,7 +19,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -41,23 +41,17 @@ private slots:
     void overlayCoversTheWholeWindow();
     void dialogsAreReadyToOpen();
     void firmwareDialogsAreMadeWhenFirstOpened();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestMainWindow::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestMainWindow::cleanup()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // The menu bar sits in the window above the 340 x 563 panel, which keeps its whole size, placed
@@ -72,7 +66,7 @@ void TestMainWindow::opensFixedSizedAtItsStartPosition()
     QCOMPARE(window->maximumSize(), size);
 
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->resize(500, 700);
     QCOMPARE(window->size(), size);
     QCOMPARE(window->centralWidget()->geometry(), QRect(0, bar, 340, 563));
@@ -80,7 +74,7 @@ void TestMainWindow::opensFixedSizedAtItsStartPosition()
 
 void TestMainWindow::noWidgetDrawsAFocusRing()
 {
-    WindowChecks::layOutFirmwareDialogs(window);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     // Qt sets the attribute on line edits, which the spin boxes hold inside.
     QVERIFY(!window->findChildren<QLineEdit *>().isEmpty());
@@ -94,9 +88,9 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 // controller's state and shows either way.
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
-    WindowChecks::layOutFirmwareDialogs(window);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (bool show : {false, true}) {
         window->toolTipFilter()->showToolTips = show;
@@ -207,9 +201,9 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
 {
     QFETCH(QString, host);
     QFETCH(QRect, geometry);
-    WindowChecks::layOutFirmwareDialogs(window);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto *widget = window->findChild<QWidget *>(host);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), window->centralWidget());
@@ -220,7 +214,7 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
 void TestMainWindow::overlayCoversTheWholeWindow()
 {
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->dialogs()->overlay()->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
     QVERIFY(!window->dialogs()->overlay()->isVisible());
 
@@ -249,7 +243,8 @@ void TestMainWindow::dialogsAreReadyToOpen()
 // Most starts open none of them: each form is laid out when first opened, with the version found.
 void TestMainWindow::firmwareDialogsAreMadeWhenFirstOpened()
 {
-    for (const char *form : {"aboutDialogForm", "fwoodDialogForm", "fwProgressDialogForm", "fwUpdateCompleteDialogForm"})
+    for (const char *form :
+         {"aboutDialogForm", "fwoodDialogForm", "fwProgressDialogForm", "fwUpdateCompleteDialogForm"})
         QVERIFY2(!window->findChild<QWidget *>(form), form);
     emit window->sysexManager()->signalFWVersionNum("0.9.7");
 

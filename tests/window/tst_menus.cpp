@@ -1,5 +1,5 @@
 #include "device/SysexManager.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_MainWindow.h"
@@ -47,7 +47,7 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class TestMenus : public QObject
+class TestMenus : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -72,23 +72,17 @@ private slots:
 
 private:
     QAction *action(const QString &text) const;
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestMenus::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestMenus::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete home;
+    tearDown();
 }
 
 QAction *TestMenus::action(const QString &text) const
@@ -195,8 +189,7 @@ void TestMenus::menusGoWithTheWindow()
         menus << entry->menu();
     QCOMPARE(menus.size(), 4);
 
-    delete window;
-    window = nullptr;
+    window.reset();
 
     for (const QPointer<QMenu> &menu : menus)
         QVERIFY(menu.isNull());
@@ -230,7 +223,7 @@ void TestMenus::toolTipSwitchIsKeptAcrossRestarts()
         QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), shown);
 
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QWidget *field = window->form()->midi_channel;
         const QString tip = QString("%1 %2").arg(QTest::currentDataTag(), run);
         field->setToolTip(tip);
@@ -238,8 +231,7 @@ void TestMenus::toolTipSwitchIsKeptAcrossRestarts()
         QApplication::sendEvent(field, &hover);
         QCOMPARE(QToolTip::text() == tip, shown);
 
-        delete window;
-        window = new MainWindow;
+        startEditor(Show::Hidden);
     }
 }
 
@@ -281,7 +273,7 @@ void TestMenus::firmwareDialogHeadline()
 {
     QFETCH(bool, fromDeviceLink);
     QFETCH(QString, headline);
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
     emit window->sysexManager()->signalConnected(true);
     // Each way follows the other, so a headline left from before cannot pass.
     if (fromDeviceLink)
@@ -298,7 +290,7 @@ void TestMenus::firmwareDialogHeadline()
         window->menus()->loadFirmwareAction()->trigger();
 
     QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), headline);
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwoodDialogForm"}));
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "fwoodDialogForm"}));
 }
 
 void TestMenus::dialogsFromTheMenus_data()
@@ -330,11 +322,11 @@ void TestMenus::dialogsFromTheMenus()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, dialogs);
     QFETCH(bool, closeItemShown);
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
 
     for (const QString &step : steps) {
         if (step == "Ctrl+W") {
-            QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+            QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
         } else if (QAction *item = action(step)) {
             item->trigger();
         } else {
@@ -347,7 +339,7 @@ void TestMenus::dialogsFromTheMenus()
         }
     }
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), dialogs);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), dialogs);
     QCOMPARE(window->menus()->closeDialogAction()->isVisible(), closeItemShown);
 }
 

@@ -9,8 +9,8 @@
 #include "preset/PresetInterface.h"
 #include "preset/PresetMessageReader.h"
 #include "preset/SysExEncode.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
@@ -28,10 +28,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int kWaitMs = 10000;
-// Longer than the quiet period after which an edit is sent.
-constexpr int kAfterQuietMs = 800;
 
 using Choice = PresetFileCommands::Choice;
 
@@ -71,37 +67,22 @@ void damage(QByteArray &message, int position)
 
 }
 
-class TestPresetFiles : public QObject
+class TestPresetFiles : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
     std::unique_ptr<QTemporaryDir> files;
     QStringList chosen; // the paths the file dialogs give, in turn
 
     QString file(const QString &name) const { return files->filePath(name); }
-    QString currentPresetFile() const { return home->resource("presets/nplank.json"); }
     QVariantMap storedPreset() const { return window->presetInterface()->preset(); }
 
-    void startEditor()
+    // With the file dialogs answered from `chosen`.
+    void openEditor()
     {
-        window = std::make_unique<MainWindow>();
+        startEditor(Show::Active);
         window->presetFiles()->setChooser([this](Choice) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
-        WindowChecks::showActive(window.get());
-    }
-
-    void plugIn()
-    {
-        SimulatedController::Options options;
-        options.layout = SimulatedController::Layout::UsbCable;
-        options.version = {1, 0, 0};
-        controller = std::make_unique<SimulatedController>(options);
-        controller->plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->menus()->updateAction()->isEnabled(), kWaitMs);
     }
 
     QAction *item(const char *objectName) const { return window->menus()->menuBar()->findChild<QAction *>(objectName); }
@@ -117,11 +98,10 @@ private:
     // the quiet period.
     void expectSent(size_t count, const QVariantMap &preset)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), count, kWaitMs);
+        QVERIFY(waitForPresets(count));
         QCOMPARE(toBytes(controller->presets().back().message), presetMessage(preset));
         QCOMPARE(controller->presets().back().fault, std::string());
-        QTest::qWait(kAfterQuietMs);
-        QCOMPARE(controller->presets().size(), count);
+        QVERIFY(receivesNoMorePresets(count));
     }
 
     void expectShown(const QVariantMap &preset)
@@ -129,28 +109,26 @@ private:
         QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
         QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
         QCOMPARE(window->form()->velocity_sensitivity->value(), preset.value("Keyboard_Velocity_Gain").toInt());
-        QCOMPARE(window->settingsDialog()->ui()->velocity_curve->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
+        QCOMPARE(window->settingsDialog()->ui()->velocity_curve->currentText(),
+                 preset.value("Keyboard_Velocity_Curve").toString());
     }
 
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
+        makeHome(true);
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
         QVariantMap preset = PresetInterface::factoryDefaults();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
-        writeFile(currentPresetFile(), presetDocument(preset));
+        writePresetFile(preset);
         chosen.clear();
     }
 
     void cleanup()
     {
-        window.reset();
-        controller.reset();
-        home.reset();
+        tearDown();
         files.reset();
     }
 
@@ -158,8 +136,8 @@ private slots:
     // the current preset file and on the controller, as one step that can be undone.
     void saveAsThenOpen()
     {
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         window->form()->midi_channel->setValue(12);
         window->settingsDialog()->ui()->velocity_curve->setCurrentText("Sine");
         expectSent(1, storedPreset());
@@ -175,7 +153,7 @@ private slots:
         choose("openPreset", file("live.json"));
         QCOMPARE(storedPreset(), saved);
         expectShown(saved);
-        QCOMPARE(readFile(currentPresetFile()), presetDocument(saved));
+        QCOMPARE(readFile(presetPath()), presetDocument(saved));
         QVERIFY(window->isWindowModified());
         expectSent(3, saved);
         QVERIFY(!window->isWindowModified());
@@ -190,7 +168,7 @@ private slots:
     void openedPresetIsCompletedFromTheFactoryDefaults()
     {
         writeFile(file("partial.json"), R"({"Preset": {"Keyboard_Global_USB_1_Channel": 2, "Keyboard_Velocity_Curve": "Cosine"}})");
-        startEditor();
+        openEditor();
         choose("openPreset", file("partial.json"));
         QVariantMap expected = PresetInterface::factoryDefaults();
         expected["Keyboard_Global_USB_1_Channel"] = 2;
@@ -205,7 +183,7 @@ private slots:
     void exportedMessageIsTheCompanionsEncoding()
     {
         writeFile(file("edited.json"), presetDocument(editedPreset()));
-        startEditor();
+        openEditor();
         choose("openPreset", file("edited.json"));
         choose("exportSysEx", file("edited.syx"));
         const QByteArray exported = readFile(file("edited.syx"));
@@ -229,8 +207,8 @@ private slots:
     {
         QFETCH(QVariantMap, preset);
         writeFile(file("preset.json"), presetDocument(preset));
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         choose("openPreset", file("preset.json"));
         expectSent(1, preset);
         choose("exportSysEx", file("preset.syx"));
@@ -245,7 +223,7 @@ private slots:
         choose("importSysEx", file("preset.syx"));
         QCOMPARE(storedPreset(), preset);
         expectShown(preset);
-        QCOMPARE(readFile(currentPresetFile()), presetDocument(preset));
+        QCOMPARE(readFile(presetPath()), presetDocument(preset));
         expectSent(3, preset);
     }
 
@@ -346,10 +324,10 @@ private slots:
         else if (!name.isEmpty())
             writeFile(path, content);
 
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
-        const QByteArray fileBefore = readFile(currentPresetFile());
+        const QByteArray fileBefore = readFile(presetPath());
         choose(command.toLatin1().constData(), path);
 
         const NoticeDialog::Notice *notice = window->notices()->current();
@@ -362,9 +340,8 @@ private slots:
         expectShown(before);
         QVERIFY(!window->presetHistory()->canUndo());
         QVERIFY(!window->presetInterface()->sendDelayRunning());
-        QTest::qWait(kAfterQuietMs);
-        QVERIFY(controller->presets().empty());
-        QCOMPARE(readFile(currentPresetFile()), fileBefore);
+        QVERIFY(receivesNoMorePresets(0));
+        QCOMPARE(readFile(presetPath()), fileBefore);
         QVERIFY(window->presetFiles()->recentFiles().isEmpty());
     }
 
@@ -381,7 +358,7 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, headline);
-        startEditor();
+        openEditor();
         const QString path = file("gone/preset.out");
         choose(command.toLatin1().constData(), path);
         const NoticeDialog::Notice *notice = window->notices()->current();
@@ -396,22 +373,22 @@ private slots:
     // A cancelled file dialog does nothing.
     void cancelledChoiceDoesNothing()
     {
-        startEditor();
+        openEditor();
         const QVariantMap before = storedPreset();
-        const QByteArray fileBefore = readFile(currentPresetFile());
+        const QByteArray fileBefore = readFile(presetPath());
         for (const char *command : {"openPreset", "savePresetAs", "exportSysEx", "importSysEx"})
             choose(command, QString());
         QVERIFY(!window->notices()->current());
         QCOMPARE(storedPreset(), before);
         QVERIFY(!window->presetHistory()->canUndo());
-        QCOMPARE(readFile(currentPresetFile()), fileBefore);
+        QCOMPARE(readFile(presetPath()), fileBefore);
         QVERIFY(window->presetFiles()->recentFiles().isEmpty());
     }
 
     // Newest first, each once, kept across restarts; choosing one opens it.
     void openRecentListsTheLatestFiles()
     {
-        startEditor();
+        openEditor();
         for (const char *name : {"a.json", "b.json", "c.json", "d.json", "e.json", "f.json", "g.json"})
             choose("savePresetAs", file(name));
         choose("openPreset", file("c.json"));
@@ -421,7 +398,7 @@ private slots:
 
         window.reset();
         writeFile(file("b.json"), presetDocument(editedPreset()));
-        startEditor();
+        openEditor();
         QMenu *recent = window->menus()->menuBar()->findChild<QMenu *>("OpenRecentMenu");
         QVERIFY(recent->menuAction()->isEnabled());
         QStringList listed;
@@ -446,8 +423,8 @@ private slots:
     void undoAndRedoSendOnce()
     {
         QFETCH(QString, change);
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
         QVERIFY(!window->menus()->undoAction()->isEnabled());
 
@@ -485,8 +462,8 @@ private slots:
     // never the edit.
     void undoBeforeTheSendSendsOnlyTheUndone()
     {
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
         window->form()->pressure_sensitivity->setValue(80);
         window->form()->pressure_sensitivity->setValue(90);
@@ -500,8 +477,8 @@ private slots:
     // have been redone.
     void stepsUndoInTurn()
     {
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap start = storedPreset();
         const int tiltBefore = window->form()->tilt_cc->value();
         window->form()->midi_channel->setValue(7);
@@ -534,7 +511,7 @@ private slots:
     // An edit moved back to where it began is no step.
     void editUndoneByHandLeavesNoStep()
     {
-        startEditor();
+        openEditor();
         window->form()->midi_channel->setValue(9);
         window->form()->midi_channel->setValue(5);
         QVERIFY(!window->menus()->undoAction()->isEnabled());
@@ -543,7 +520,7 @@ private slots:
     // While a dialog is open no menu command may change what is behind it.
     void commandsWaitWhileADialogIsOpen()
     {
-        startEditor();
+        openEditor();
         window->form()->midi_channel->setValue(9);
         choose("savePresetAs", file("a.json"));
         window->dialogs()->open(window->firmwareDialogs()->aboutHost());

@@ -2,11 +2,11 @@
 // editor starts with a complete preset, says what it found, and never loses what was sent.
 
 #include "dialogs/NoticeDialog.h"
+#include "editorFixture.h"
 #include "encodedPreset.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "preset/SysExEncode.h"
-#include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
 #include "windowChecks.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 const char kChildFolder[] = "NPLANK_TEST_EDIT_UNTIL_KILLED";
 const char kSentLine[] = "sent";
 
@@ -90,20 +89,17 @@ int editUntilKilled(const QString &folder)
 
 }
 
-class TestPresetSafety : public QObject
+class TestPresetSafety : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
     QByteArray lastSent;
 
-    QString presetPath() const { return home->resource("presets/nplank.json"); }
-
-    void startEditor()
+    // Keeping the last message the encoder built.
+    void openEditor()
     {
-        window = std::make_unique<MainWindow>();
+        startEditor(Show::Hidden);
         connect(window->sysexEncode(), &SysExEncode::signalEncodedPreset, this,
                 [this](unsigned char *data, int size) { lastSent = QByteArray(reinterpret_cast<char *>(data), size); },
                 Qt::DirectConnection);
@@ -139,16 +135,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
+        makeHome(true);
         lastSent.clear();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void everyStateOfTheFile_data()
     {
@@ -181,7 +172,7 @@ private slots:
         QFETCH(bool, setAside);
         if (exists)
             writeFile(presetPath(), content);
-        startEditor();
+        openEditor();
 
         QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
         QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
@@ -222,7 +213,7 @@ private slots:
         preset.insert("Globals_On_Thresh", QVariantList{1, 2});
         preset.insert("Keyboard_Velocity_Curve", 12);
         writeFile(presetPath(), document(preset));
-        startEditor();
+        openEditor();
         QVERIFY(!notice());
 
         window->form()->midi_channel->setValue(9);
@@ -260,7 +251,7 @@ private slots:
     void revertIsSavedAtOnce()
     {
         writeFile(presetPath(), document(ownPreset()));
-        startEditor();
+        openEditor();
         window->menus()->revertPresetAction()->trigger();
         const QVariantMap saved = QJsonDocument::fromJson(readFile(presetPath())).toVariant().toMap().value("Preset").toMap();
         QCOMPARE(saved.value("Keyboard_Global_USB_1_Channel").toInt(), 0);
@@ -272,7 +263,7 @@ private slots:
     void startsWithAPipeAsThePresetFile()
     {
         QCOMPARE(mkfifo(QFile::encodeName(presetPath()).constData(), 0644), 0);
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QVERIFY(notice()->message.contains("pipe"));
         QCOMPARE(window->form()->pressure_cc->value(), 1);
@@ -299,7 +290,7 @@ private slots:
     void failedSaveOnCloseAsks()
     {
         QFETCH(QString, choice);
-        startEditor();
+        openEditor();
         window->form()->pressure_cc->setValue(42);
         const QString folder = QFileInfo(presetPath()).path();
         QVERIFY(QDir(folder).removeRecursively());

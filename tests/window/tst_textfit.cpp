@@ -1,5 +1,5 @@
 #include "device/ControllerSync.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
@@ -20,7 +20,7 @@
 
 // Every text of the window, its dialogs included, set in the interface font, fits the fixed
 // geometry of the widget that shows it.
-class TestTextFit : public QObject
+class TestTextFit : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -35,23 +35,20 @@ private slots:
 
 private:
     static int widest(QWidget *widget, const QString &text);
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestTextFit::initTestCase()
 {
-    home = new TemporaryHome;
-    window = new MainWindow;
-    WindowChecks::layOutFirmwareDialogs(window);
+    makeHome(false);
+    startEditor(Show::Hidden);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 void TestTextFit::cleanupTestCase()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // Rich texts are measured by their visible lines.

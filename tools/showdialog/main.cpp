@@ -128,8 +128,9 @@ int main(int argc, char *argv[])
          [&] {
              window.form()->midi_channel->setValue(7);
              if (auto *menu = window.menus()->menuBar()->findChild<QMenu *>(app.arguments().value(2)))
-                 QTimer::singleShot(300, &window,
-                                    [&window, menu] { window.menus()->menuBar()->setActiveAction(menu->menuAction()); });
+                 QTimer::singleShot(300, &window, [bar = window.menus()->menuBar(), menu] {
+                     bar->setActiveAction(menu->menuAction());
+                 });
          }},
         // A damaged preset file found, as at start-up: set aside, factory settings loaded.
         {"preset-set-aside",
