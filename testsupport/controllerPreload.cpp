@@ -8,6 +8,8 @@
 //   NPLANK_SIM_LOG      a file that receives every message it gets, in hex, one a line
 //   NPLANK_SIM_DRAIN    bytes per millisecond the kernel's 4 KB buffer in front of it drains,
 //                       default 48 (a full-speed USB MIDI device); 0: no buffer
+//   NPLANK_SIM_STALL    "BYTES:MS": once that buffer has taken BYTES bytes, it drains nothing
+//                       for MS milliseconds
 //   NPLANK_SIM_SILENT   "1": it answers no identity request (a hung controller)
 //   NPLANK_SIM_OTHER    the name of another USB MIDI device plugged in beside it (or alone)
 //   NPLANK_SIM_SERVICE  "off": there is no MIDI service at all, and so no device
@@ -50,6 +52,8 @@ bool readOptions(SimulatedController::Options &options)
     options.restartDelayMs = std::atoi(environment("NPLANK_SIM_RESTART_MS", "300").c_str());
     options.logPath = environment("NPLANK_SIM_LOG");
     options.kernelBytesPerMs = std::atof(environment("NPLANK_SIM_DRAIN", "48").c_str());
+    std::sscanf(environment("NPLANK_SIM_STALL").c_str(), "%ld:%lf", &options.kernelStallAfterBytes,
+                &options.kernelStallMs);
     options.answersIdentity = environment("NPLANK_SIM_SILENT") != "1";
     return true;
 }

@@ -57,7 +57,7 @@ QString EditorFixture::presetPath() const
 
 void EditorFixture::writePresetFile(const QVariantMap &preset)
 {
-    writeFile(presetPath(), PresetInterface::documentText({{PresetFile::presetMember, preset}}));
+    writeFile(presetPath(), PresetFile::documentText({{PresetFile::presetMember, preset}}));
 }
 
 void EditorFixture::startEditor(Show show)

@@ -1,5 +1,6 @@
 #include "simulatedController.h"
 
+#include "controllerProtocol.h"
 #include "testFirmware.h"
 #include "virtualSequencer.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr int kUsbClientId = 24;     // the kernel's sequencer client for sound card 2
 constexpr size_t kEventLimit = 256;  // bytes per event from a USB MIDI device (the kernel's buffer)
 constexpr int kPollMs = 10;
-
-const SimulatedController::Bytes kIdentityRequest {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-const uint8_t kHeader[] = {0x00, 0x01, 0x5F, 0x7A, 0x1A, 0x00};
-constexpr uint8_t kPresetCommand = 0x01;
-const std::array<uint8_t, 3> kNewFirmwareVersion {1, 0, 0};
 
 // The preset message: 561 bytes, the raw header at wire bytes 1 to 7, one header line at 8 to 15
 // (data bytes 00 02 22 20 and their CRC), then 68 chunks of 7 data bytes and their high-bits byte.
@@ -53,16 +49,6 @@ SimulatedController::Bytes unpackChunks(const uint8_t *wire, size_t chunks)
     return data;
 }
 
-// The decoder writes every message with its status byte, so a message starts at a status byte.
-bool isComplete(const SimulatedController::Bytes &message)
-{
-    const uint8_t status = message.front();
-    if (status == 0xF0)
-        return message.back() == 0xF7;
-    const uint8_t kind = status & 0xF0;
-    return message.size() == ((kind == 0xC0 || kind == 0xD0) ? 2u : 3u);
-}
-
 void appendHexLine(const std::string &path, const SimulatedController::Bytes &message)
 {
     if (FILE *file = std::fopen(path.c_str(), "a")) {
@@ -78,9 +64,12 @@ void appendHexLine(const std::string &path, const SimulatedController::Bytes &me
 SimulatedController::SimulatedController(Options options)
     : options(std::move(options))
 {
-    if (this->options.kernelBytesPerMs > 0)
+    if (this->options.kernelBytesPerMs > 0) {
         buffer = std::make_shared<VirtualSequencer::KernelBuffer>(VirtualSequencer::KernelBuffer::kDefaultCapacity,
                                                                   this->options.kernelBytesPerMs);
+        if (this->options.kernelStallAfterBytes >= 0)
+            buffer->stallAfter(this->options.kernelStallAfterBytes, this->options.kernelStallMs);
+    }
 }
 
 SimulatedController::~SimulatedController()
@@ -111,7 +100,7 @@ bool SimulatedController::plugIn()
     if (!openPorts())
         return false;
     quitting = false;
-    nextBlock = 0;
+    firmware.startOver();
     thread = std::thread([this] { run(); });
     return true;
 }
@@ -170,7 +159,8 @@ void SimulatedController::run()
     snd_midi_event_t *decoder = nullptr;
     snd_midi_event_new(kEventLimit, &decoder);
     snd_midi_event_no_status(decoder, 1);
-    Bytes pending;
+    // The decoder writes every message with its status byte.
+    ControllerProtocol::MessageReader reader;
     std::vector<uint8_t> buffer;
 
     for (;;) {
@@ -191,18 +181,8 @@ void SimulatedController::run()
             const size_t room = snd_seq_ev_is_variable(event) ? event->data.ext.len + 16 : 64;
             buffer.resize(room);
             const long size = snd_midi_event_decode(decoder, buffer.data(), static_cast<long>(room), event);
-            for (long i = 0; i < size; ++i) {
-                const uint8_t byte = buffer[i];
-                const bool endsSysEx = byte == 0xF7 && !pending.empty() && pending.front() == 0xF0;
-                if ((byte & 0x80) && !endsSysEx)
-                    pending.assign(1, byte);
-                else if (!pending.empty())
-                    pending.push_back(byte);
-                if (!pending.empty() && isComplete(pending)) {
-                    respond(pending);
-                    pending.clear();
-                }
-            }
+            if (size > 0)
+                reader.read(buffer.data(), size_t(size), [this](const Bytes &message) { respond(message); });
         }
     }
     snd_midi_event_free(decoder);
@@ -214,7 +194,7 @@ void SimulatedController::respond(const Bytes &message)
     log.push_back(message);
     if (!options.logPath.empty())
         appendHexLine(options.logPath, message);
-    if (message == kIdentityRequest) {
+    if (message == ControllerProtocol::identityRequest()) {
         ++requestCount;
         if (!options.answersIdentity)
             return;
@@ -222,8 +202,7 @@ void SimulatedController::respond(const Bytes &message)
         sendMessage(identityReply());
         return;
     }
-    if (message.size() > 8 && std::equal(std::begin(kHeader), std::end(kHeader), message.begin() + 1)
-        && message[7] == kPresetCommand) {
+    if (ControllerProtocol::isPreset(message)) {
         presetLog.push_back(checkPreset(message));
         return;
     }
@@ -241,30 +220,19 @@ void SimulatedController::respond(const Bytes &message)
 SimulatedController::Bytes SimulatedController::identityReply() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return {0xF0, 0x7E, 0x7F, 0x06, 0x02,
-            kHeader[0], kHeader[1], kHeader[2],   // manufacturer
-            kHeader[4], options.mode,             // family; its high byte is the mode
-            0x00, 0x00,                           // model
-            0x00, 0x00, 0x00, options.version[0], // version, continued below
-            options.version[1], options.version[2], 0xF7};
+    return ControllerProtocol::identityReply(options.mode, options.version);
 }
 
 void SimulatedController::handleFirmwareBlock(const Bytes &message)
 {
-    const TestFirmware::Block block = TestFirmware::readBlock(message);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (block.index == 0)
-            nextBlock = 0;
-        if (!block.intact || block.index != nextBlock) {
+        const TestFirmware::Receiver::Result result = firmware.take(message);
+        if (result == TestFirmware::Receiver::Result::Rejected)
             ++rejectedCount;
-            nextBlock = 0;
+        if (result != TestFirmware::Receiver::Result::Complete)
             return;
-        }
-        if (++nextBlock < block.count)
-            return;
-        nextBlock = 0;
-        options.version = kNewFirmwareVersion;
+        options.version = ControllerProtocol::kNewFirmwareVersion;
     }
     restartAs(Application);
 }

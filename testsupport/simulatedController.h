@@ -12,6 +12,8 @@
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
 // sends them.
 
+#include "controllerProtocol.h"
+#include "testFirmware.h"
 #include "virtualSequencer.h"
 
 #include <alsa/asoundlib.h>
@@ -34,7 +36,9 @@ public:
         UsbCable,      // Linux: client "N-Plank" (kernel client 24), one duplex port "N-Plank MIDI 1"
         UsbJack,       // Linux, with a named USB jack: one duplex port "N-Plank <jack name>"
     };
-    enum Mode : uint8_t { Application = 0, Bootloader = 1 };
+    using Mode = ControllerProtocol::Mode;
+    static constexpr Mode Application = ControllerProtocol::Application;
+    static constexpr Mode Bootloader = ControllerProtocol::Bootloader;
 
     struct Options
     {
@@ -51,6 +55,10 @@ public:
         std::string logPath; // when set, every message received is appended there in hex, one a line
         // Behind a modelled kernel output buffer that drains at this rate; 0: none.
         double kernelBytesPerMs = 0;
+        // With the buffer: once it has taken this many bytes, it drains nothing for
+        // kernelStallMs (VirtualSequencer::KernelBuffer::stallAfter); -1: never.
+        long kernelStallAfterBytes = -1;
+        double kernelStallMs = 0;
         bool answersIdentity = true; // false: a hung controller, the request goes unanswered
     };
 
@@ -122,6 +130,6 @@ private:
     int requestCount = 0;
     int restartCount = 0;
     int rejectedCount = 0;
-    int nextBlock = 0;
+    TestFirmware::Receiver firmware;
     snd_midi_event_t *streamEncoder = nullptr;
 };

@@ -69,4 +69,26 @@ Block readBlock(const Bytes &message)
     return block;
 }
 
+Receiver::Result Receiver::take(const Bytes &message)
+{
+    const Block block = readBlock(message);
+    if (block.index == 0)
+        startOver();
+    if (!block.intact || block.index != nextBlock) {
+        startOver();
+        return Result::Rejected;
+    }
+    file.insert(file.end(), message.begin(), message.end());
+    if (++nextBlock < block.count)
+        return Result::Taken;
+    nextBlock = 0;
+    return Result::Complete;
+}
+
+void Receiver::startOver()
+{
+    nextBlock = 0;
+    file.clear();
+}
+
 }

@@ -39,4 +39,21 @@ struct Block
 };
 Block readBlock(const Bytes &message);
 
+// A bootloader's reading of a firmware file as its block messages arrive: it takes the blocks
+// in order, each intact; block 0 starts the file over, and so does a block out of place.
+class Receiver
+{
+public:
+    enum class Result { Taken, Rejected, Complete };
+
+    Result take(const Bytes &message);
+    void startOver();
+    // The block messages taken since block 0, back to back: after Complete, the whole file.
+    const Bytes &taken() const { return file; }
+
+private:
+    int nextBlock = 0;
+    Bytes file;
+};
+
 }

@@ -298,7 +298,7 @@ size_t KernelBuffer::write(size_t bytes, bool sysEx)
 {
     std::lock_guard<std::mutex> lock(mutex);
     const double now = nowMs();
-    fill = std::max(0.0, fill - (now - filledAt) * bytesPerMs);
+    fill = std::max(0.0, fill - drainingMs(filledAt, now) * bytesPerMs);
     filledAt = now;
     const size_t piece = sysEx ? kSysExPieceBytes : bytes;
     size_t taken = 0;
@@ -310,11 +310,31 @@ size_t KernelBuffer::write(size_t bytes, bool sysEx)
         taken += next;
     }
     accepted += static_cast<long>(taken);
+    if (stallAfterBytes >= 0 && accepted >= stallAfterBytes) {
+        stallFrom = now;
+        stallAfterBytes = -1;
+    }
     if (taken < bytes) {
         dropped += static_cast<long>(bytes - taken);
         ++droppedCount;
     }
     return taken;
+}
+
+void KernelBuffer::stallAfter(long acceptedBytes, double milliseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    stallAfterBytes = acceptedBytes;
+    stallMs = milliseconds;
+}
+
+// The part of the time from `from` to `to` in which the buffer drained.
+double KernelBuffer::drainingMs(double from, double to) const
+{
+    if (stallFrom < 0)
+        return to - from;
+    const double stalled = std::max(0.0, std::min(to, stallEndMs()) - std::max(from, stallFrom));
+    return to - from - stalled;
 }
 
 long KernelBuffer::acceptedBytes() const
@@ -338,7 +358,9 @@ long KernelBuffer::droppedEvents() const
 double KernelBuffer::emptyAtMs() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return filledAt + fill / bytesPerMs;
+    // A stall begins at a write, so never after the last one.
+    const double stalledAfterLastWrite = stallFrom < 0 ? 0 : std::max(0.0, stallEndMs() - filledAt);
+    return filledAt + stalledAfterLastWrite + fill / bytesPerMs;
 }
 
 void attachKernelBuffer(snd_seq_t *handle, int port, std::shared_ptr<KernelBuffer> buffer)

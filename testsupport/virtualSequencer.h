@@ -43,6 +43,10 @@ public:
     // Takes an event's bytes now, a SysEx event's in pieces; returns how many it took (the
     // leading part of the event), the rest being dropped.
     size_t write(size_t bytes, bool sysEx);
+    // Once it has taken that many bytes in all, it drains nothing for that long: the device has
+    // stopped taking bytes (a bootloader writing its flash), or the USB host controller is held
+    // up. The sender is not told.
+    void stallAfter(long acceptedBytes, double milliseconds);
 
     long acceptedBytes() const;
     long droppedBytes() const;
@@ -53,11 +57,17 @@ public:
     static double nowMs();
 
 private:
+    double drainingMs(double from, double to) const;
+    double stallEndMs() const { return stallFrom + stallMs; }
+
     mutable std::mutex mutex;
     const double capacity;
     const double bytesPerMs;
     double fill = 0;
     double filledAt = 0;
+    long stallAfterBytes = -1;
+    double stallMs = 0;
+    double stallFrom = -1; // when the stall began; -1 before
     long accepted = 0;
     long dropped = 0;
     long droppedCount = 0;

@@ -9,6 +9,9 @@
 #include "window/MainWindow.h"
 #include "window/PanelBinding.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QToolTip>
 #include <QtTest>
 
 // What a test of the window sees as the musician would.
@@ -37,6 +40,27 @@ inline bool showsFocus(QWidget *widget)
     const QImage focused = widget->grab().toImage();
     widget->clearFocus();
     return !widget->hasFocus() && widget->grab().toImage() != focused;
+}
+
+// Whether hovering over a widget shows its tool tip.
+inline bool showsToolTip(QWidget *widget)
+{
+    QToolTip::hideText();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(widget, &hover);
+    return QToolTip::text() == widget->toolTip();
+}
+
+// Types into a number or text field over what it holds, and takes it with Return.
+inline void typeInto(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    if (auto *number = qobject_cast<QAbstractSpinBox *>(field))
+        number->selectAll();
+    else if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 // The firmware dialogs' forms are laid out when first needed: this lays out all four, hidden.

@@ -4,7 +4,8 @@
 #
 #     tools/screenshot.sh [--desktop] [--simulated] [--screen WxH] [--dialog NAME | --focus OBJECT] [picture.png]
 #
-# NAME is one of tools/showdialog's (run it without a name for the list).
+# NAME is one of tools/showdialog's (run it without a name for the list); one that takes an
+# argument is given with it in quotes: --dialog "allsettings keys".
 #
 # The default picture is build/screenshot.png (build/screenshot-<dialog>.png with --dialog,
 # build/screenshot-focus-<object>.png with --focus). With --dialog, the window is shown by

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the editor and its tests need, skipping what is already there.
+# With package names as arguments, installs those instead.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick xxd twm
     dpkg-dev file help2man lintian desktop-file-utils appstream man-db
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

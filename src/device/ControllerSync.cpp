@@ -91,7 +91,7 @@ QString ControllerSync::notReadyReason() const
 void ControllerSync::presetChanged()
 {
     setPending(true);
-    emit signalStatusChanged();
+    emit statusChanged();
 }
 
 // Every change of the port set asks the controller again who it is: until it answers, the
@@ -104,20 +104,20 @@ void ControllerSync::connectionChanged(bool nowConnected)
     port = connected ? link->outputPortInUse() : QString();
     if (connected)
         failureTold = false;
-    emit signalStatusChanged();
+    emit statusChanged();
 }
 
 void ControllerSync::firmwareReported(const QString &version)
 {
     firmware = version;
-    emit signalStatusChanged();
+    emit statusChanged();
 }
 
 // A send that an edit started is on its way and will carry the edits; otherwise they go now.
 void ControllerSync::controllerReady()
 {
     ready = true;
-    emit signalStatusChanged();
+    emit statusChanged();
     if (pending && !store->sendDelayRunning())
         store->slotSendPreset();
 }
@@ -129,7 +129,7 @@ void ControllerSync::updateStageChanged(FirmwareUpdate::Stage stage)
     if (stage == FirmwareUpdate::Stage::Idle)
         return;
     ready = false;
-    emit signalStatusChanged();
+    emit statusChanged();
 }
 
 // The update left the controller with its factory settings, whatever it held before.
@@ -137,7 +137,7 @@ void ControllerSync::updateComplete()
 {
     ready = true;
     setPending(true);
-    emit signalStatusChanged();
+    emit statusChanged();
     store->slotSendPreset();
 }
 
@@ -157,10 +157,10 @@ void ControllerSync::sendResult(bool sent)
         lastFailure = QDateTime::currentDateTime();
         if (!failureTold) {
             failureTold = true;
-            emit signalSendFailed();
+            emit sendFailed();
         }
     }
-    emit signalStatusChanged();
+    emit statusChanged();
 }
 
 void ControllerSync::setPending(bool nowPending)

@@ -42,10 +42,10 @@ public:
     static const char settingsNotRestored[];
 
 signals:
-    void signalStatusChanged();
+    void statusChanged();
     // A send to a connected controller failed. Told once until the controller connects again
     // or takes a preset: further failures meanwhile are the same trouble.
-    void signalSendFailed();
+    void sendFailed();
 
 private:
     void presetChanged();

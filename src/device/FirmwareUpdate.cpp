@@ -1,6 +1,6 @@
 #include "device/FirmwareUpdate.h"
 
-#include "ports/PacedOutput.h"
+#include "ports/Delivery.h"
 
 #include <QLoggingCategory>
 

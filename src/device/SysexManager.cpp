@@ -94,7 +94,7 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
         emit signalControllerMessage(message);
     if (sourceName != portName || !message.isSysEx())
         return;
-    const juce::uint8 *data = message.getSysExData();
+    const unsigned char *data = message.getSysExData();
     const int size = message.getSysExDataSize();
     const QList<int> bytes(data, data + size);
     qDebug() << "incoming sysex message" << bytes << size;

@@ -36,7 +36,7 @@ constexpr int kBendCentre = 8192;
 // Enough to tell the kind of a SysEx message by its header.
 constexpr int kSysExBytesShown = 8;
 
-QString hex(const juce::uint8 *data, int size)
+QString hex(const unsigned char *data, int size)
 {
     return QByteArray::fromRawData(reinterpret_cast<const char *>(data), size).toHex(' ').toUpper();
 }
@@ -54,7 +54,7 @@ const ChannelMessage *channelMessage(int status)
 
 MidiMessageText MidiMessageText::describe(const MidiMessage &midi)
 {
-    const juce::uint8 *data = midi.getRawData();
+    const unsigned char *data = midi.getRawData();
     const int size = midi.getRawDataSize();
     if (size <= 0)
         return {};

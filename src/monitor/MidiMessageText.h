@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/MidiManager.h"
+#include "ports/MidiMessage.h"
 
 #include <QString>
 

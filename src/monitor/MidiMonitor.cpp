@@ -3,8 +3,8 @@
 #include "device/SysexManager.h"
 #include "monitor/MidiMessageText.h"
 #include "ui_midiMonitorForm.h"
+#include "widgets/BesideEditor.h"
 
-#include <QScreen>
 #include <QShortcut>
 #include <QTextDocument>
 #include <QTextOption>
@@ -14,8 +14,6 @@ namespace {
 // In pixels: the widths of the channel, message and note columns; the value takes the rest.
 // The headings and the list's tab stops both follow them.
 constexpr int kColumnWidths[] = {32, 116, 76};
-// Between the editor's window and the monitor.
-constexpr int kGapToEditor = 8;
 
 const char kListening[] = "Listening to the N-Plank.";
 const char kNotConnected[] = "No N-Plank connected: its messages appear here when it is.";
@@ -33,7 +31,7 @@ MidiMonitor::MidiMonitor(SysexManager *link, QWidget *editorWindow)
     setHistoryLines(defaultHistoryLines);
     refreshTimer.setSingleShot(true);
     refreshTimer.setInterval(defaultRefreshMs);
-    connect(&refreshTimer, &QTimer::timeout, this, &MidiMonitor::slotRefresh);
+    connect(&refreshTimer, &QTimer::timeout, this, &MidiMonitor::refresh);
 
     connect(ui->pause, &QAbstractButton::toggled, this, [this](bool paused) {
         ui->pause->setText(paused ? "RESUME" : "PAUSE");
@@ -95,30 +93,14 @@ void MidiMonitor::open()
     activateWindow();
 }
 
-// Right of the editor, else left of it; on a screen too narrow for either, at the screen's
-// right edge. The window manager may place it otherwise. Only the first opening is placed: later
-// ones keep where the musician put it.
+// Only the first opening is placed: later ones keep where the musician put it.
 void MidiMonitor::placeBesideEditor()
 {
     placed = true;
-    const QRect editor = parentWidget()->frameGeometry();
-    // As tall as the editor, so the two stand side by side.
-    resize(width(), qMax(minimumHeight(), parentWidget()->height()));
-    QRect place(editor.topRight() + QPoint(kGapToEditor, 0), frameGeometry().size());
-    const QScreen *screen = parentWidget()->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    if (room.isValid() && !room.contains(place)) {
-        QRect left = place;
-        left.moveTopRight(editor.topLeft() - QPoint(kGapToEditor, 0));
-        if (room.contains(left))
-            place = left;
-        else
-            place.moveRight(room.right());
-    }
-    move(place.topLeft());
+    BesideEditor::place(this, parentWidget());
 }
 
-void MidiMonitor::slotShowMessage(const MidiMessage &message)
+void MidiMonitor::showMessage(const MidiMessage &message)
 {
     const MidiMessageText text = MidiMessageText::describe(message);
     waiting << QStringList{text.channel, text.message, text.note, text.value}.join('\t');
@@ -130,7 +112,7 @@ void MidiMonitor::slotShowMessage(const MidiMessage &message)
 
 // One append for everything that came meanwhile; the list drops its oldest lines beyond the
 // history and keeps following the newest while it is scrolled to the bottom.
-void MidiMonitor::slotRefresh()
+void MidiMonitor::refresh()
 {
     if (waiting.isEmpty())
         return;
@@ -148,7 +130,7 @@ void MidiMonitor::updateListening()
 {
     const bool wanted = isVisible() && !ui->pause->isChecked();
     if (wanted && !listening) {
-        listening = connect(link, &SysexManager::signalControllerMessage, this, &MidiMonitor::slotShowMessage);
+        listening = connect(link, &SysexManager::signalControllerMessage, this, &MidiMonitor::showMessage);
     } else if (!wanted && listening) {
         disconnect(listening);
         listening = QMetaObject::Connection();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/MidiManager.h"
+#include "ports/MidiMessage.h"
 
 #include <QMetaObject>
 #include <QStringList>
@@ -41,9 +41,9 @@ public:
 public slots:
     // Shows it beside the editor, listing from now on.
     void open();
-    void slotShowMessage(const MidiMessage &message);
+    void showMessage(const MidiMessage &message);
     // Puts the lines that came since the last refresh into the list.
-    void slotRefresh();
+    void refresh();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -34,11 +34,20 @@ void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
 {
 }
 
+// Set once a program has silenced alsa-lib for good.
+bool silencedForGood = false;
+
 }
 
 AlsaPortLister::AlsaPortLister()
 {
     open();
+}
+
+void AlsaPortLister::silenceLibraryErrors()
+{
+    silencedForGood = true;
+    snd_lib_error_set_handler(ignoreAlsaError);
 }
 
 AlsaPortLister::~AlsaPortLister()
@@ -52,7 +61,8 @@ void AlsaPortLister::open()
     lastTry = std::chrono::steady_clock::now();
     snd_lib_error_set_handler(ignoreAlsaError);
     const int opened = snd_seq_open(&handle, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
-    snd_lib_error_set_handler(nullptr);
+    if (!silencedForGood)
+        snd_lib_error_set_handler(nullptr);
     if (opened < 0) {
         handle = nullptr;
         return;

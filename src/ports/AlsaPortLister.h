@@ -34,6 +34,10 @@ public:
     AlsaPortLister(const AlsaPortLister &) = delete;
     AlsaPortLister &operator=(const AlsaPortLister &) = delete;
 
+    // Keeps alsa-lib's own error lines off standard error from now on, not only while a lister
+    // reaches for the service.
+    static void silenceLibraryErrors();
+
     // False while the sequencer cannot be opened: the machine has no MIDI service.
     bool reachesService() const { return handle != nullptr; }
 

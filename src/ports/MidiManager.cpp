@@ -1,7 +1,17 @@
 #include "ports/MidiManager.h"
 
+#include "ports/AlsaPortLister.h"
+#include "ports/PacedOutput.h"
+#include "ports/SequencerOutput.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
 
@@ -42,15 +52,68 @@ juce::String toJuce(const QString &text)
     return juce::String::fromUTF8(text.toUtf8().constData());
 }
 
+// The names of the open ports that the test picks out, given each port's name and identifier.
+template <typename Port, typename Test>
+QStringList namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked)
+{
+    QStringList names;
+    for (auto entry = indexByName.constBegin(); entry != indexByName.constEnd(); ++entry)
+        if (picked(entry.key(), fromJuce(open[entry.value()]->getIdentifier())))
+            names << entry.key();
+    return names;
+}
+
+void logDroppedSysEx(int size)
+{
+    qCWarning(lcPorts) << "incoming SysEx message of" << size << "bytes or more dropped: no reply is over"
+                       << kIncomingSysExLimit;
+}
+
+}
+
+struct MidiManager::Ports : juce::MidiInputCallback
+{
+    explicit Ports(MidiManager &manager) : manager(manager) {}
+    ~Ports() override;
+
+    Listing list(const QVector<AlsaPortLister::Port> &listed) const;
+    void retire(std::unique_ptr<juce::MidiInput> input);
+    void handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message) override;
+    void handlePartialSysexMessage(juce::MidiInput *source, const juce::uint8 *data, int size, double time) override;
+    bool dropsOverlongSysEx(const juce::MidiMessage &message);
+    void dropOverlongPartialSysEx(int size);
+
+    MidiManager &manager;
+    // Declared before the outputs, so that it outlives those that send through it.
+    SequencerOutput sequencerOutput;
+    AlsaPortLister lister;
+    std::vector<std::unique_ptr<juce::MidiInput>> openInputs;
+    std::vector<std::unique_ptr<PacedOutput>> openOutputs;
+    // JUCE 7.0.5 stops its receiving thread when the last input stops, and a thread still on its
+    // way out is not started again: an input opened within about 100 ms stays deaf for good. So
+    // the last input to close keeps running, detached, until the next input has started.
+    std::unique_ptr<juce::MidiInput> retiredInput;
+    std::atomic<juce::MidiInput *> silencedInput {nullptr};
+    // Set once an unfinished incoming SysEx message has grown past the limit and is being
+    // dropped; cleared when the next message begins. Touched on JUCE's receiving thread only.
+    bool droppingOverlongSysEx = false;
+};
+
+MidiManager::Ports::~Ports()
+{
+    openOutputs.clear();
+    openInputs.clear();
+    retiredInput.reset();
 }
 
 MidiManager::MidiManager(QObject *parent)
     : QObject(parent)
+    , ports(std::make_unique<Ports>(*this))
 {
     setObjectName("MidiManager");
     qRegisterMetaType<MidiMessage>("MidiMessage");
     connect(&pollTimer, &QTimer::timeout, this, &MidiManager::slot_PollDevices);
-    serviceReached = portLister.reachesService();
+    serviceReached = ports->lister.reachesService();
     listenToService();
 }
 
@@ -58,9 +121,22 @@ MidiManager::~MidiManager()
 {
     pollTimer.stop();
     announcements.reset();
-    openOutputs.clear();
-    openInputs.clear();
-    retiredInput.reset();
+    ports.reset();
+}
+
+bool MidiManager::serviceAvailable() const
+{
+    return ports->lister.reachesService();
+}
+
+const char *MidiManager::serviceClientName()
+{
+    return JUCE_ALSA_MIDI_NAME;
+}
+
+void MidiManager::silenceLibraryErrors()
+{
+    AlsaPortLister::silenceLibraryErrors();
 }
 
 QString MidiManager::listedName(const QString &portName, const QString &clientName)
@@ -72,12 +148,12 @@ QString MidiManager::listedName(const QString &portName, const QString &clientNa
     return portName;
 }
 
-MidiManager::Listing MidiManager::list(const QVector<AlsaPortLister::Port> &ports)
+MidiManager::Listing MidiManager::Ports::list(const QVector<AlsaPortLister::Port> &listed) const
 {
     Listing listing;
-    for (const AlsaPortLister::Port &port : ports) {
+    for (const AlsaPortLister::Port &port : listed) {
         listing.names << listedName(port.name, port.clientName);
-        listing.identifiers.add(toJuce(port.identifier));
+        listing.identifiers << port.identifier;
     }
     return listing;
 }
@@ -85,9 +161,9 @@ MidiManager::Listing MidiManager::list(const QVector<AlsaPortLister::Port> &port
 // Told once each time the service is reached or lost, not at every poll.
 void MidiManager::noteServiceState()
 {
-    if (portLister.reachesService() == serviceReached)
+    if (ports->lister.reachesService() == serviceReached)
         return;
-    serviceReached = portLister.reachesService();
+    serviceReached = ports->lister.reachesService();
     listenToService();
     emit signal_ServiceChanged(serviceReached);
 }
@@ -95,7 +171,7 @@ void MidiManager::noteServiceState()
 // Each poll drains the announcements, so the descriptor calls it once for each piece of news.
 void MidiManager::listenToService()
 {
-    const int descriptor = portLister.announcementDescriptor();
+    const int descriptor = ports->lister.announcementDescriptor();
     if (descriptor >= 0) {
         announcements = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
         connect(announcements.get(), &QSocketNotifier::activated, this, &MidiManager::slot_PollDevices);
@@ -105,25 +181,14 @@ void MidiManager::listenToService()
     pollTimer.start(descriptor < 0 && serviceReached ? kPollIntervalMs : kFallbackPollIntervalMs);
 }
 
-// The names of the open ports that the test picks out, given each port's name and identifier.
-template <typename Port, typename Test>
-QStringList MidiManager::namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked)
-{
-    QStringList names;
-    for (auto entry = indexByName.constBegin(); entry != indexByName.constEnd(); ++entry)
-        if (picked(entry.key(), open[entry.value()]->getIdentifier()))
-            names << entry.key();
-    return names;
-}
-
 void MidiManager::dropDepartedPorts()
 {
-    portLister.update();
-    const auto departed = [this](const QString &, const juce::String &identifier) {
-        return portLister.departed(fromJuce(identifier));
+    ports->lister.update();
+    const auto departed = [this](const QString &, const QString &identifier) {
+        return ports->lister.departed(identifier);
     };
-    dropInputs(namesOf(openInputs, inputIndexByName, departed));
-    dropOutputs(namesOf(openOutputs, outputIndexByName, departed));
+    dropInputs(namesOf(ports->openInputs, inputIndexByName, departed));
+    dropOutputs(namesOf(ports->openOutputs, outputIndexByName, departed));
 }
 
 void MidiManager::dropInputs(const QStringList &names)
@@ -145,8 +210,8 @@ void MidiManager::dropOutputs(const QStringList &names)
 MidiManager::Listing MidiManager::listInputs()
 {
     dropDepartedPorts();
-    const Listing listing = list(portLister.inputs());
-    dropInputs(namesOf(openInputs, inputIndexByName, [&](const QString &name, const juce::String &identifier) {
+    const Listing listing = ports->list(ports->lister.inputs());
+    dropInputs(namesOf(ports->openInputs, inputIndexByName, [&](const QString &name, const QString &identifier) {
         return !listing.lists(name, identifier);
     }));
     return listing;
@@ -155,8 +220,8 @@ MidiManager::Listing MidiManager::listInputs()
 MidiManager::Listing MidiManager::listOutputs()
 {
     dropDepartedPorts();
-    const Listing listing = list(portLister.outputs());
-    dropOutputs(namesOf(openOutputs, outputIndexByName, [&](const QString &name, const juce::String &identifier) {
+    const Listing listing = ports->list(ports->lister.outputs());
+    dropOutputs(namesOf(ports->openOutputs, outputIndexByName, [&](const QString &name, const QString &identifier) {
         return !listing.lists(name, identifier);
     }));
     return listing;
@@ -180,16 +245,16 @@ bool MidiManager::openInputDevice(const QString &name)
         return false;
     if (inputIndexByName.contains(name))
         return true;
-    std::unique_ptr<juce::MidiInput> input = juce::MidiInput::openDevice(listing.identifiers[position], this);
+    std::unique_ptr<juce::MidiInput> input = juce::MidiInput::openDevice(toJuce(listing.identifiers[position]), ports.get());
     if (!input)
         return false;
     input->setName(toJuce(name)); // incoming messages carry the name the port is listed under
-    inputIndexByName.insert(name, static_cast<int>(openInputs.size()));
-    openInputs.push_back(std::move(input));
-    openInputs.back()->start();
+    inputIndexByName.insert(name, static_cast<int>(ports->openInputs.size()));
+    ports->openInputs.push_back(std::move(input));
+    ports->openInputs.back()->start();
     // The receiving thread now has a running input again: the retired one may stop.
-    retiredInput.reset();
-    silencedInput = nullptr;
+    ports->retiredInput.reset();
+    ports->silencedInput = nullptr;
     return true;
 }
 
@@ -201,11 +266,11 @@ bool MidiManager::openOutputDevice(const QString &name)
         return false;
     if (outputIndexByName.contains(name))
         return true;
-    std::unique_ptr<juce::MidiOutput> output = juce::MidiOutput::openDevice(listing.identifiers[position]);
+    std::unique_ptr<juce::MidiOutput> output = juce::MidiOutput::openDevice(toJuce(listing.identifiers[position]));
     if (!output)
         return false;
-    outputIndexByName.insert(name, static_cast<int>(openOutputs.size()));
-    openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output), &sequencerOutput));
+    outputIndexByName.insert(name, static_cast<int>(ports->openOutputs.size()));
+    ports->openOutputs.push_back(std::make_unique<PacedOutput>(std::move(output), &ports->sequencerOutput));
     return true;
 }
 
@@ -228,24 +293,24 @@ bool MidiManager::closeOutputDevice(const QString &name)
 void MidiManager::removeInput(const QString &name)
 {
     const int index = inputIndexByName.take(name);
-    std::unique_ptr<juce::MidiInput> input = std::move(openInputs[index]);
-    openInputs.erase(openInputs.begin() + index);
+    std::unique_ptr<juce::MidiInput> input = std::move(ports->openInputs[index]);
+    ports->openInputs.erase(ports->openInputs.begin() + index);
     for (int &position : inputIndexByName)
         if (position > index)
             --position;
-    retireInput(std::move(input));
+    ports->retire(std::move(input));
 }
 
 void MidiManager::removeOutput(const QString &name)
 {
     const int index = outputIndexByName.take(name);
-    openOutputs.erase(openOutputs.begin() + index);
+    ports->openOutputs.erase(ports->openOutputs.begin() + index);
     for (int &position : outputIndexByName)
         if (position > index)
             --position;
 }
 
-void MidiManager::retireInput(std::unique_ptr<juce::MidiInput> input)
+void MidiManager::Ports::retire(std::unique_ptr<juce::MidiInput> input)
 {
     if (!openInputs.empty()) {
         input->stop();
@@ -281,11 +346,11 @@ PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
         qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << text.notFound;
         return nullptr;
     }
-    if (*found >= static_cast<int>(openOutputs.size())) {
+    if (*found >= static_cast<int>(ports->openOutputs.size())) {
         qDebug() << "____ERROR: Cannot send" << text.what << "to" << name << "-- index out of range.";
         return nullptr;
     }
-    return openOutputs[*found].get();
+    return ports->openOutputs[*found].get();
 }
 
 bool MidiManager::outputSysEx(const QString &name, unsigned char *data, int size)
@@ -308,10 +373,10 @@ std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &n
 QString MidiManager::outputServiceName(const QString &name) const
 {
     const auto found = outputIndexByName.constFind(name);
-    if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(openOutputs.size()))
+    if (found == outputIndexByName.constEnd() || *found >= static_cast<int>(ports->openOutputs.size()))
         return QString();
-    const QString identifier = fromJuce(openOutputs[*found]->getIdentifier());
-    for (const AlsaPortLister::Port &port : portLister.outputs())
+    const QString identifier = fromJuce(ports->openOutputs[*found]->getIdentifier());
+    for (const AlsaPortLister::Port &port : ports->lister.outputs())
         if (port.identifier == identifier)
             return port.name;
     return QString();
@@ -320,7 +385,7 @@ QString MidiManager::outputServiceName(const QString &name) const
 bool MidiManager::isDelivering(const QString &name)
 {
     const auto found = outputIndexByName.constFind(name);
-    return found != outputIndexByName.constEnd() && openOutputs[*found]->isDelivering();
+    return found != outputIndexByName.constEnd() && ports->openOutputs[*found]->isDelivering();
 }
 
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)
@@ -348,16 +413,17 @@ void MidiManager::outputProgramChange(const QString &name, int channel, int prog
 }
 
 // Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.
-void MidiManager::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
+void MidiManager::Ports::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
 {
     if (source == silencedInput.load() || dropsOverlongSysEx(message))
         return;
-    emit signal_ReceiveMidiInput(fromJuce(source->getName()), message);
+    emit manager.signal_ReceiveMidiInput(fromJuce(source->getName()),
+                                         MidiMessage(message.getRawData(), message.getRawDataSize()));
 }
 
 // Pieces of a SysEx message still arriving: it is forwarded once it is complete, unless it grows
 // past the limit first.
-void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int size, double)
+void MidiManager::Ports::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8 *, int size, double)
 {
     if (size <= kIncomingSysExLimit)
         droppingOverlongSysEx = false;
@@ -367,7 +433,7 @@ void MidiManager::handlePartialSysexMessage(juce::MidiInput *, const juce::uint8
 
 // A message past the limit that ends before JUCE has let go of it is dropped too, and so is one
 // that arrives whole: JUCE holds nothing more of it.
-bool MidiManager::dropsOverlongSysEx(const juce::MidiMessage &message)
+bool MidiManager::Ports::dropsOverlongSysEx(const juce::MidiMessage &message)
 {
     if (!message.isSysEx() || message.getRawDataSize() <= kIncomingSysExLimit)
         return false;
@@ -377,17 +443,11 @@ bool MidiManager::dropsOverlongSysEx(const juce::MidiMessage &message)
     return true;
 }
 
-void MidiManager::dropOverlongPartialSysEx(int size)
+void MidiManager::Ports::dropOverlongPartialSysEx(int size)
 {
     if (droppingOverlongSysEx)
         return;
     droppingOverlongSysEx = true;
     logDroppedSysEx(size);
     sequencerOutput.endIncomingSysEx();
-}
-
-void MidiManager::logDroppedSysEx(int size)
-{
-    qCWarning(lcPorts) << "incoming SysEx message of" << size << "bytes or more dropped: no reply is over"
-                       << kIncomingSysExLimit;
 }

@@ -1,24 +1,17 @@
 #pragma once
 
-#include "ports/AlsaPortLister.h"
-#include "ports/PacedOutput.h"
-#include "ports/SequencerOutput.h"
+#include "ports/Delivery.h"
+#include "ports/MidiMessage.h"
 
 #include <QMap>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 
-#include <juce_audio_devices/juce_audio_devices.h>
-
-#include <atomic>
 #include <memory>
-#include <vector>
 
-// JUCE's message type travels in queued signals under this name.
-using MidiMessage = juce::MidiMessage;
-Q_DECLARE_METATYPE(MidiMessage)
+class PacedOutput;
+class QSocketNotifier;
 
 // The editor's only door to MIDI ports: lists them by name, opens and closes them by name, sends
 // to an open output named by the caller, forwards every complete incoming message with its port's
@@ -32,7 +25,10 @@ Q_DECLARE_METATYPE(MidiMessage)
 // jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
 // kDevicesListedByClientName, and whose name is the client's name or begins with it and a space,
 // is listed under the client's name alone ("N-Plank"); every other port keeps its own name.
-class MidiManager : public QObject, public juce::MidiInputCallback
+//
+// The MIDI library's and the sequencer's objects stay inside the port layer, behind Ports: what
+// the rest of the editor sees of a port is its name, and of a message its bytes (MidiMessage).
+class MidiManager : public QObject
 {
     Q_OBJECT
 
@@ -59,7 +55,7 @@ public:
     // The MIDI service's own name for the output port open under name; empty when none is open.
     QString outputServiceName(const QString &name) const;
     // False while the MIDI service cannot be reached.
-    bool serviceAvailable() const { return portLister.reachesService(); }
+    bool serviceAvailable() const;
     // What the console and the window say while there is no MIDI service.
     static constexpr char noServiceMessage[] = "No MIDI service (the ALSA sequencer is not running): still looking";
     bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }
@@ -68,6 +64,11 @@ public:
 
     // The name a port is listed under, given its own name and its sequencer client's name.
     static QString listedName(const QString &portName, const QString &clientName);
+    // The MIDI service's name for the editor's own client, which holds the ports it receives on.
+    static const char *serviceClientName();
+    // Keeps the sound library's own error lines off standard error for the rest of the process:
+    // for a program that tells of a missing MIDI service in its own words.
+    static void silenceLibraryErrors();
 
 signals:
     void signal_MidiInputsChanged();
@@ -80,25 +81,20 @@ private slots:
     void slot_PollDevices();
 
 private:
+    // The MIDI library's ports and its receiving callback, and our own sequencer clients.
+    struct Ports;
     struct Listing
     {
         QStringList names;
-        juce::StringArray identifiers; // in the same order as names
+        QStringList identifiers; // the service's "client-port", in the same order as names
 
-        bool lists(const QString &name, const juce::String &identifier) const
+        bool lists(const QString &name, const QString &identifier) const
         {
             return names.contains(name) && identifiers.contains(identifier);
         }
     };
     enum SendKind { SysEx, ControlChange, NoteOn, NoteOff, ProgramChange };
 
-    void handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message) override;
-    void handlePartialSysexMessage(juce::MidiInput *source, const juce::uint8 *data, int size, double time) override;
-    bool dropsOverlongSysEx(const juce::MidiMessage &message);
-    void dropOverlongPartialSysEx(int size);
-    static void logDroppedSysEx(int size);
-
-    Listing list(const QVector<AlsaPortLister::Port> &ports);
     void noteServiceState();
     void listenToService();
     Listing listInputs();
@@ -106,24 +102,18 @@ private:
     void dropDepartedPorts();
     void dropInputs(const QStringList &names);
     void dropOutputs(const QStringList &names);
-    template <typename Port, typename Test>
-    static QStringList namesOf(const std::vector<std::unique_ptr<Port>> &open, const QMap<QString, int> &indexByName, Test picked);
     void removeInput(const QString &name);
     void removeOutput(const QString &name);
-    void retireInput(std::unique_ptr<juce::MidiInput> input);
     PacedOutput *outputFor(const QString &name, SendKind kind);
 
-    // Declared first, so that it outlives the outputs that send through it.
-    SequencerOutput sequencerOutput;
+    std::unique_ptr<Ports> ports;
     QTimer pollTimer;
     QStringList lastInputNames;
     QStringList lastOutputNames;
-    std::vector<std::unique_ptr<juce::MidiInput>> openInputs;
+    // Positions in the open inputs and outputs that Ports holds.
     QMap<QString, int> inputIndexByName;
-    std::vector<std::unique_ptr<PacedOutput>> openOutputs;
     QMap<QString, int> outputIndexByName;
 
-    AlsaPortLister portLister;
     // As the last poll found it.
     bool serviceReached = false;
     std::unique_ptr<QSocketNotifier> announcements;
@@ -131,12 +121,4 @@ private:
     // of the same name has taken its place in the meantime.
     bool inputDropped = false;
     bool outputDropped = false;
-    // JUCE 7.0.5 stops its receiving thread when the last input stops, and a thread still on its
-    // way out is not started again: an input opened within about 100 ms stays deaf for good. So
-    // the last input to close keeps running, detached, until the next input has started.
-    std::unique_ptr<juce::MidiInput> retiredInput;
-    std::atomic<juce::MidiInput *> silencedInput {nullptr};
-    // Set once an unfinished incoming SysEx message has grown past the limit and is being
-    // dropped; cleared when the next message begins. Touched on JUCE's receiving thread only.
-    bool droppingOverlongSysEx = false;
 };

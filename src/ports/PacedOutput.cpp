@@ -1,6 +1,7 @@
 #include "ports/PacedOutput.h"
 
 #include "ports/SequencerOutput.h"
+#include "ports/UsbMidiBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ std::shared_ptr<const Delivery> PacedOutput::sendSysEx(const unsigned char *data
 // A message that fits the buffer goes whole; a larger one in pieces.
 void PacedOutput::queue(const unsigned char *data, int size, const std::shared_ptr<Delivery> &delivery)
 {
-    if (size <= kDeviceBufferBytes) {
+    if (size <= UsbMidiBuffer::bytes) {
         waiting.push_back({juce::MidiMessage(data, size, 0), {}, delivery});
         return;
     }
@@ -99,9 +100,9 @@ void PacedOutput::wakeSender()
 double PacedOutput::msUntilRoomFor(int bytes)
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
-    fill = std::max(0.0, fill - (now - filledAt) * kDeviceBytesPerMs);
+    fill = std::max(0.0, fill - (now - filledAt) * UsbMidiBuffer::drainBytesPerMs);
     filledAt = now;
-    return (fill + bytes - kDeviceBufferBytes) / kDeviceBytesPerMs;
+    return (fill + bytes - UsbMidiBuffer::bytes) / UsbMidiBuffer::drainBytesPerMs;
 }
 
 // Counts the bytes in from when the send has returned: no earlier than they reached the buffer,

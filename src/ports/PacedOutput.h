@@ -1,31 +1,21 @@
 #pragma once
 
+#include "ports/Delivery.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <atomic>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
 class SequencerOutput;
 
-// How far one block sent through a PacedOutput has got. Shared by the sender, which counts the
-// bytes as it hands them to the port, and whoever waits for the block, on any thread.
-struct Delivery
-{
-    explicit Delivery(int64_t size) : size(size) {}
-
-    const int64_t size;
-    std::atomic<int64_t> handed {0};      // bytes handed to the port so far
-    std::atomic<bool> abandoned {false};  // the port closed before the last byte was handed over
-};
-
 // One open MIDI output port that gets every message to the device whole.
 //
 // On Linux the sequencer hands what is sent to a USB MIDI device to the kernel's 4 KB output
-// buffer, which drops whatever does not fit at that moment, and JUCE sends as fast as it can.
-// So this keeps a model of that buffer, drained at the device's rate since each actual send.
+// buffer, which drops whatever does not fit at that moment (UsbMidiBuffer), and JUCE sends as
+// fast as it can. So this keeps a model of that buffer, drained at the device's rate since each
+// actual send.
 // A SysEx block that does not fit the room left is split at its message boundaries and queued;
 // a sender thread lets each message leave once the buffer has room for it. A message larger than
 // the buffer is split further into pieces, which our own sequencer client sends (JUCE sends a
@@ -41,10 +31,6 @@ struct Delivery
 class PacedOutput : private juce::Thread
 {
 public:
-    static constexpr int kDeviceBufferBytes = 4096; // the kernel's USB MIDI output buffer
-    // The pace: a full-speed USB MIDI device drains the buffer by one 64-byte packet per 1 ms
-    // frame, 16 four-byte USB-MIDI events of 3 SysEx bytes each.
-    static constexpr double kDeviceBytesPerMs = 48.0;
     // A message larger than the buffer goes out in pieces of this size: small against the
     // buffer, so that the pacing keeps it topped up.
     static constexpr int kPieceBytes = 512;

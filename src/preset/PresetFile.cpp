@@ -1,6 +1,6 @@
 #include "preset/PresetFile.h"
 
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
 #include "preset/RegularFile.h"
 
 #include <QFileInfo>
@@ -48,12 +48,7 @@ QString reasonFor(Problem problem)
 // The document's own members, its "Preset" with every factory key it lacks.
 QVariantMap completed(QVariantMap document)
 {
-    QVariantMap preset = document.value(PresetFile::presetMember).toMap();
-    const QVariantMap defaults = PresetInterface::factoryDefaults();
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-        if (!preset.contains(it.key()))
-            preset.insert(it.key(), it.value());
-    document.insert(PresetFile::presetMember, preset);
+    document.insert(PresetFile::presetMember, FactoryPreset::completed(document.value(PresetFile::presetMember).toMap()));
     return document;
 }
 
@@ -100,6 +95,11 @@ Problem problemOf(const QByteArray &content, QJsonDocument &json)
 } // namespace
 
 const QString PresetFile::presetMember = QStringLiteral("Preset");
+
+QByteArray PresetFile::documentText(const QVariantMap &document)
+{
+    return QJsonDocument::fromVariant(document).toJson(QJsonDocument::Indented);
+}
 
 QVariantMap PresetFile::Reading::preset() const
 {

@@ -47,6 +47,9 @@ public:
 
     static const QString presetMember;
 
+    // The file's text for a document: Qt's indented JSON, members in key order.
+    static QByteArray documentText(const QVariantMap &document);
+
     static Reading read(const QString &path);
     // Writes the text as the whole file. Returns why it failed, for the musician; empty on
     // success. A path that holds something other than a regular file is left alone.

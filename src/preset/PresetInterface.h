@@ -15,7 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcPresetFile)
 // The preset store: holds the document of the JSON preset file, stores the window's edits into
 // its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
 // writes the file where PresetLocation puts it: at start-up, after each delayed send and on
-// close. A file that gives no preset leaves the factory preset in the store.
+// close. A file that gives no preset leaves the factory preset (FactoryPreset) in the store.
 class PresetInterface : public QObject
 {
     Q_OBJECT
@@ -27,11 +27,6 @@ public:
     static constexpr int sendTickMs = 1;
     // Ticks without an edit after which the preset is sent: it goes out on the next tick.
     static constexpr int quietTicks = 500;
-
-    // The factory-default preset map: 494 keys, integers as int, texts as QString.
-    static QVariantMap factoryDefaults();
-    // The preset file's text for a document: Qt's indented JSON, members in key order.
-    static QByteArray documentText(const QVariantMap &document);
 
     // Every edit (re)starts the quiet period: the preset is sent on the 501st tick of 1 ms after
     // the last call. A running timer keeps running; only the count starts again.

@@ -1,6 +1,7 @@
 #include "preset/PresetMessageReader.h"
 
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetSchema.h"
 #include "preset/SysExEncode.h"
 
 namespace {
@@ -18,6 +19,13 @@ QByteArray unpack(const QByteArray &wire)
             data.append(char(wire.at(chunk + i) | (((highBits >> i) & 1) << 7)));
     }
     return data;
+}
+
+// A byte above 127 is a negative number where the key's domain has them (-1 for "off").
+bool takesNegatives(const QString &key)
+{
+    const PresetSchema::Parameter *parameter = PresetSchema::instance().find(key);
+    return parameter && parameter->domain.takesNumbers() && parameter->domain.minimum() < 0;
 }
 
 QString hex(const QByteArray &bytes)
@@ -120,7 +128,7 @@ QString PresetMessageReader::readBody(const QByteArray &message)
 
 QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
 {
-    const QVariantMap defaults = PresetInterface::factoryDefaults();
+    const QVariantMap defaults = FactoryPreset::values();
     QVariantMap preset = base;
     for (int i = 0; i < m_values.size(); ++i) {
         const QString &key = m_encoder.presetKeys.at(i);
@@ -131,7 +139,7 @@ QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
         if (heldValue && (m_encoder.transmittedValue(heldValue) & (wide ? 0xFFFF : 0xFF)) == read)
             continue;
         QVariant value = m_encoder.valueFromCode(read, defaults.value(key).toString());
-        if (value.userType() == QMetaType::Int && !wide && read > 127)
+        if (value.userType() == QMetaType::Int && !wide && read > 127 && takesNegatives(key))
             value = read - 256;
         preset.insert(key, value);
     }

@@ -23,7 +23,8 @@ public:
     // each transmitted key gets the value read for it, every other key keeps base's value. A
     // value that base already sends as read keeps base's form (a text, a number stored in a
     // text key); otherwise a text key gets the label of its factory default's kind, and a
-    // one-byte number above 127 is negative (the editor's "off" is -1).
+    // one-byte number above 127 is negative where the key's domain has negative numbers (the
+    // editor's "off" is -1).
     QVariantMap presetOver(const QVariantMap &base) const;
 
 private:

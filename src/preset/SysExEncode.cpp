@@ -74,11 +74,7 @@ const char *const kCvTailKeys[] = {
     "CV_Out_Gate_MIDI_Input_Device", "CV_Out_Gate_Channel", "CV_Pitch_Scaling_Scheme",
     "CV_Gate_Articulation", "CV_Gate_S_Trig"};
 
-// The settings a text value can name; a label is read back within the group of its key.
-enum class LabelGroup {
-    KeyboardMode, KeySelection, Curve, OutputDevice, Source, CvDevice, CvOutputType,
-    PitchScaling, LedRefreshStyle, Truth,
-};
+using LabelGroup = SysExEncode::LabelGroup;
 
 struct Label
 {
@@ -159,15 +155,12 @@ QStringList buildPresetKeys()
     return keys;
 }
 
-// The gain fields of the keyboard and CV blocks are 16-bit values; the global gain is one byte.
 QVector<int> buildPresetKeyWidths(const QStringList &keys)
 {
     QVector<int> widths;
     widths.reserve(keys.size());
-    for (const QString &key : keys) {
-        const bool wide = key.contains(QLatin1String("Gain")) && key != QLatin1String("Globals_Gain");
-        widths << (wide ? 2 : 1);
-    }
+    for (const QString &key : keys)
+        widths << SysExEncode::valueWidth(key);
     return widths;
 }
 
@@ -215,7 +208,7 @@ SysExEncode::SysExEncode(QObject *parent)
       globalsRawHeader(rawHeader(globalsProduct)),
       presetHeaderLine("\x00\x02\x22\x20", 4),
       globalsHeaderLine("\x00\x02\x50\x00", 4),
-      presetKeys(buildPresetKeys()),
+      presetKeys(sendingOrder()),
       presetKeyWidths(buildPresetKeyWidths(presetKeys)),
       presetKeysInMapOrder(buildMapOrder(presetKeys)),
       valueCodes(buildValueCodes()),
@@ -223,6 +216,34 @@ SysExEncode::SysExEncode(QObject *parent)
 {
     // resize(0) keeps a reserved buffer, so building a message allocates nothing.
     sysexBuffer.reserve(presetMessageSize);
+}
+
+const QStringList &SysExEncode::sendingOrder()
+{
+    static const QStringList keys = buildPresetKeys();
+    return keys;
+}
+
+// The gain fields of the keyboard and CV blocks are 16-bit values; the global gain is one byte.
+int SysExEncode::valueWidth(const QString &key)
+{
+    return key.contains(QLatin1String("Gain")) && key != QLatin1String("Globals_Gain") ? 2 : 1;
+}
+
+QVector<SysExEncode::ValueLabel> SysExEncode::labels(LabelGroup group)
+{
+    QVector<ValueLabel> found;
+    for (const Label &label : kLabels) {
+        if (label.group == group)
+            found.append({QString::fromUtf8(label.text), label.code});
+    }
+    if (group == LabelGroup::CvOutputType) {
+        for (int number = 0; number < kControllerNumbers; ++number)
+            found.append({controllerNumberLabel(number), number});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ValueLabel &a, const ValueLabel &b) { return a.code < b.code; });
+    return found;
 }
 
 QByteArray SysExEncode::manufacturerId()

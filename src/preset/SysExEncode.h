@@ -80,6 +80,24 @@ public:
 
     // The number the controller takes in place of each text value.
     const QHash<QString, unsigned char> valueCodes;
+    // The kinds of setting a text value can name. "Expander" is both an output device and a CV
+    // device, with the same code.
+    enum class LabelGroup {
+        KeyboardMode, KeySelection, Curve, OutputDevice, Source, CvDevice, CvOutputType,
+        PitchScaling, LedRefreshStyle, Truth,
+    };
+    struct ValueLabel
+    {
+        QString text;
+        int code;
+    };
+    // The labels of a group with their codes, in the order of their codes.
+    static QVector<ValueLabel> labels(LabelGroup group);
+    // The transmitted keys in sending order, as presetKeys holds them.
+    static const QStringList &sendingOrder();
+    // The width in bytes of a key's value in the preset message: 2 for the twelve gain fields,
+    // 1 for the others.
+    static int valueWidth(const QString &key);
     // What a transmitted code stands for where `sameGroupAs` is the kind of value a key holds:
     // the label of that code among the labels of sameGroupAs ("Linear" gives the curves), or the
     // code itself when sameGroupAs is no label or the group has no label with that code.

@@ -26,8 +26,8 @@ ConnectionDisplay::ConnectionDisplay(QLabel *indicator, QWidget *window, SysexMa
     , notices(notices)
 {
     connect(device, &SysexManager::signalConnected, this, &ConnectionDisplay::slotConnected);
-    connect(sync, &ControllerSync::signalStatusChanged, this, &ConnectionDisplay::showControllerState);
-    connect(sync, &ControllerSync::signalSendFailed, this, &ConnectionDisplay::tellSendFailed);
+    connect(sync, &ControllerSync::statusChanged, this, &ConnectionDisplay::showControllerState);
+    connect(sync, &ControllerSync::sendFailed, this, &ConnectionDisplay::tellSendFailed);
     connect(device, &SysexManager::signalServiceChanged, this, &ConnectionDisplay::showControllerState);
     AccessibleNames::showConnection(indicator, device->isConnected());
     showControllerState();

@@ -79,7 +79,7 @@ void EditorMenus::addFileMenu()
     fileMenu->addAction(quit);
 }
 
-// Undo and redo at the top.
+// Undo and redo at the top, then the window of every setting.
 void EditorMenus::addEditMenu()
 {
     QMenu *editMenu = addMenu("Edit", "EditMenu");
@@ -89,6 +89,9 @@ void EditorMenus::addEditMenu()
     redo = addAction(editMenu, "Redo", "redo");
     redo->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
     connect(redo, &QAction::triggered, parts.history, &PresetHistory::redo);
+    editMenu->addSeparator();
+    allSettings = addAction(editMenu, "All Settings...", "openAllSettings");
+    allSettings->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A));
     editMenu->addSeparator();
     revertPreset = addAction(editMenu, "Revert to Factory Defaults", "revertPreset");
     revertSensitivities = addAction(editMenu, "Revert Sensitivities to Default", "revertSensitivities");

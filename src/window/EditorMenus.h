@@ -39,6 +39,7 @@ public:
     QMenuBar *menuBar() const { return bar; }
     QAction *undoAction() const { return undo; }
     QAction *redoAction() const { return redo; }
+    QAction *allSettingsAction() const { return allSettings; }
     QAction *revertPresetAction() const { return revertPreset; }
     QAction *revertSensitivitiesAction() const { return revertSensitivities; }
     QAction *revertPreferencesAction() const { return revertPreferences; }
@@ -79,6 +80,7 @@ private:
     QAction *quit = nullptr;
     QAction *undo = nullptr;
     QAction *redo = nullptr;
+    QAction *allSettings = nullptr;
     QAction *revertPreset = nullptr;
     QAction *revertSensitivities = nullptr;
     QAction *revertPreferences = nullptr;

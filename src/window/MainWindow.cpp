@@ -1,5 +1,6 @@
 #include "window/MainWindow.h"
 
+#include "allsettings/AllSettingsWindow.h"
 #include "device/ControllerSync.h"
 #include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
@@ -110,6 +111,7 @@ void MainWindow::readPreset()
 void MainWindow::connectMenus()
 {
     connect(device, &SysexManager::signalConnected, editorMenus, &EditorMenus::setControllerConnected);
+    connect(editorMenus->allSettingsAction(), &QAction::triggered, this, [this] { allSettings()->open(); });
     connect(editorMenus->revertPresetAction(), &QAction::triggered, binding,
             [this] { binding->revert(PanelBinding::RevertPreset); });
     connect(editorMenus->revertSensitivitiesAction(), &QAction::triggered, binding,
@@ -182,6 +184,22 @@ MidiMonitor *MainWindow::midiMonitor()
         followToolTipSwitch(monitor->findChildren<QWidget *>() << monitor);
     }
     return monitor;
+}
+
+AllSettingsWindow *MainWindow::allSettings()
+{
+    if (!allSettingsWindow) {
+        allSettingsWindow = new AllSettingsWindow(
+            store, [this](const std::function<void()> &change) { history->recordAsOneStep(change); }, this);
+        connect(allSettingsWindow, &AllSettingsWindow::presetEdited, binding,
+                [this] { binding->slotRecallJson(store->preset()); });
+        // Undo and redo reach the preset from there too.
+        allSettingsWindow->addActions({editorMenus->undoAction(), editorMenus->redoAction()});
+        followToolTipSwitch(allSettingsWindow->findChildren<QWidget *>() << allSettingsWindow);
+        connect(allSettingsWindow, &AllSettingsWindow::widgetsMade, this,
+                [this](QWidget *under) { followToolTipSwitch(under->findChildren<QWidget *>() << under); });
+    }
+    return allSettingsWindow;
 }
 
 void MainWindow::placeOnScreen()

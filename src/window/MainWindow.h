@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AllSettingsWindow;
 class ControllerSync;
 class DialogHosts;
 class EditorMenus;
@@ -57,6 +58,8 @@ public:
     ControllerSync *controllerSync() const { return sync; }
     // What the controller sends, in a window of its own beside this one; made when first asked for.
     MidiMonitor *midiMonitor();
+    // Every setting of the preset, in a window of its own beside this one; made when first asked for.
+    AllSettingsWindow *allSettings();
 
 public slots:
     void slotConnectInterfaces();
@@ -93,6 +96,7 @@ private:
     EditorMenus *editorMenus = nullptr;
     ControllerSync *sync = nullptr;
     MidiMonitor *monitor = nullptr;
+    AllSettingsWindow *allSettingsWindow = nullptr;
     // The area of the panel, 340 x 563, as the main form lays it out.
     QSize panelSize;
     // Placed again once shown, when the size of its frame is known.

@@ -1,7 +1,7 @@
 #include "window/PanelBinding.h"
 
+#include "preset/BendRange.h"
 #include "preset/PresetInterface.h"
-#include "window/BendTables.h"
 #include "window/PresetHistory.h"
 
 #include <QComboBox>
@@ -16,7 +16,7 @@ namespace {
 enum class Conversion {
     Number,    // stored as it is
     Channel,   // channel 1 to 16 stored as 0 to 15
-    BendRange, // semitones stored as the minimum and maximum of the bend tables
+    BendRange, // semitones stored as the lower and upper bend limits
     Text,      // the combo box's item text
 };
 
@@ -137,8 +137,8 @@ void PanelBinding::storeValue(int index, const QVariant &value)
         emit signalStoreValue(binding.key, value.toInt() - 1);
         break;
     case Conversion::BendRange:
-        emit signalStoreValue(binding.key, BendTables::minimum().value(value.toInt()));
-        emit signalStoreValue(binding.maxKey, BendTables::maximum().value(value.toInt()));
+        emit signalStoreValue(binding.key, BendRange::minimumFor(value.toInt()));
+        emit signalStoreValue(binding.maxKey, BendRange::maximumFor(value.toInt()));
         break;
     case Conversion::Number:
     case Conversion::Text:
@@ -160,7 +160,7 @@ void PanelBinding::slotRecallJson(QVariantMap preset)
             setControl(controls.at(i), stored.toInt() + 1);
             break;
         case Conversion::BendRange:
-            setControl(controls.at(i), BendTables::minimum().indexOf(stored.toInt()));
+            setControl(controls.at(i), BendRange::semitonesFor(stored.toInt()));
             break;
         case Conversion::Number:
             setControl(controls.at(i), stored.toInt());

@@ -1,6 +1,7 @@
 #include "window/PresetFileCommands.h"
 
 #include "dialogs/NoticeDialog.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/PresetMessageReader.h"
@@ -148,7 +149,7 @@ void PresetFileCommands::openPreset(const QString &path)
 void PresetFileCommands::savePresetAs(const QString &path)
 {
     const QVariantMap document{{PresetFile::presetMember, store->preset()}};
-    const QString problem = PresetFile::write(path, PresetInterface::documentText(document));
+    const QString problem = PresetFile::write(path, PresetFile::documentText(document));
     if (!problem.isEmpty())
         return refuse(QStringLiteral("Preset not saved"), QStringLiteral("%1 could not be written. %2").arg(shown(path), sentence(problem)));
     remember(path);
@@ -180,11 +181,7 @@ void PresetFileCommands::importSysEx(const QString &path)
     if (!problem.isEmpty())
         return refuse(headline,
                       QStringLiteral("%1 cannot be imported: %2.").arg(shown(path), problem) + kUnchanged);
-    QVariantMap current = PresetInterface::factoryDefaults();
-    const QVariantMap held = store->preset();
-    for (auto it = held.cbegin(); it != held.cend(); ++it)
-        current.insert(it.key(), it.value());
-    replacePreset(reader.presetOver(current));
+    replacePreset(reader.presetOver(FactoryPreset::completed(store->preset())));
 }
 
 // Stored as one step, written as the current preset at once, shown, and sent after the quiet

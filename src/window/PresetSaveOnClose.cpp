@@ -69,7 +69,7 @@ void PresetSaveOnClose::saveElsewhere(const QString &failedPath, const QString &
 
 void PresetSaveOnClose::saveAs(const QString &path)
 {
-    const QString reason = PresetFile::write(path, PresetInterface::documentText(store->jsonMap));
+    const QString reason = PresetFile::write(path, PresetFile::documentText(store->jsonMap));
     if (!reason.isEmpty()) {
         ask(path, reason);
         return;

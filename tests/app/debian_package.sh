@@ -52,6 +52,12 @@ dpkg-deb -x "$deb" "$work/root"
 cmp -s "$work/factory.json" "$work/root/usr/share/nplank-editor/presets/nplank.json" \
     || fail "the shipped preset is not the factory preset"
 
+# Full RELRO: the dynamic relocations are made read-only once resolved at start.
+for program in "$work"/root/usr/bin/*; do
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "$(basename "$program") has no RELRO segment"
+    readelf -dW "$program" | grep -q 'BIND_NOW\|FLAGS_1.*NOW' || fail "$(basename "$program") is not bound at start"
+done
+
 echo "--- lintian"
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 echo "--- desktop-file-validate"

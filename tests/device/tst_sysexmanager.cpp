@@ -292,7 +292,8 @@ private slots:
     {
         SysexManager link;
         QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
-        link.slotReceiveMidiInput("N-Plank", MidiMessage::noteOn(1, 60, juce::uint8(100)));
+        const QByteArray note = QByteArray::fromHex("90 3C 64");
+        link.slotReceiveMidiInput("N-Plank", MidiMessage(note.constData(), note.size()));
         QCOMPARE(versions.count(), 0);
     }
 

@@ -96,11 +96,11 @@ void flood(benchmark::State &state)
         QCoreApplication::processEvents();
         const long before = residentKb();
         for (long i = 0; i < count; ++i) {
-            monitored.monitor->slotShowMessage(messages[size_t(i) % messages.size()]);
+            monitored.monitor->showMessage(messages[size_t(i) % messages.size()]);
             if (i % 1000 == 0)
                 QCoreApplication::processEvents();
         }
-        monitored.monitor->slotRefresh();
+        monitored.monitor->refresh();
         state.counters["resident_growth_kB"] = double(residentKb() - before);
         state.counters["lines"] = double(monitored.monitor->ui->messages->document()->blockCount());
     }

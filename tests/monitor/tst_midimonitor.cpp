@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -171,7 +170,7 @@ private slots:
         QVERIFY(!monitor->isListening());
 
         play({QByteArray::fromHex("90 3C 64"), QByteArray::fromHex("D0 57")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         QTest::mouseClick(monitor->ui->pause, Qt::LeftButton);
@@ -187,7 +186,7 @@ private slots:
         monitor->setRefreshInterval(kNeverMs);
         play({QByteArray::fromHex("90 3C 64")});
         QTest::mouseClick(monitor->ui->pause, Qt::LeftButton);
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList{line("1", "Note on", "C4 (60)", "100")});
     }
 
@@ -201,11 +200,11 @@ private slots:
         monitor->setRefreshInterval(kNeverMs);
         play({QByteArray::fromHex("80 3C 40")});
         QTest::mouseClick(monitor->ui->clear, Qt::LeftButton);
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         play({QByteArray::fromHex("B0 07 64")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList{line("1", "CC 7", "", "100")});
     }
 
@@ -233,7 +232,7 @@ private slots:
         play(messages);
         QCOMPARE(redrawn.count(), 0);
 
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), expected);
 
         // Later messages push the oldest out.
@@ -277,7 +276,7 @@ private slots:
         QVERIFY(!monitor->isVisible());
         QVERIFY(!monitor->isListening());
         play({QByteArray::fromHex("80 3C 40")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
 
         openMonitor();
@@ -292,7 +291,7 @@ private slots:
     {
         QVERIFY(!monitor->isListening());
         play({QByteArray::fromHex("90 3C 64")});
-        monitor->slotRefresh();
+        monitor->refresh();
         QCOMPARE(lines(), QStringList());
     }
 
@@ -321,10 +320,7 @@ private slots:
         openMonitor();
         QWidget *button = monitor->ui->pause;
         QVERIFY(!button->toolTip().isEmpty());
-        QToolTip::hideText();
-        QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), button->mapToGlobal(QPoint(1, 1)));
-        QApplication::sendEvent(button, &hover);
-        QCOMPARE(QToolTip::text() == button->toolTip(), shown);
+        QCOMPARE(WindowChecks::showsToolTip(button), shown);
     }
 };
 

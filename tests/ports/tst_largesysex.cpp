@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <memory>
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <memory>
 
 namespace {

@@ -1,6 +1,7 @@
 // Time to build one preset message from the factory preset as the editor holds it after
 // reading the preset file (numbers as doubles).
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/SysExEncode.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@
 
 static void encodePreset(benchmark::State &state)
 {
-    const QByteArray text = PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}});
+    const QByteArray text = PresetFile::documentText({{"Preset", FactoryPreset::values()}});
     const QVariantMap preset = QJsonDocument::fromJson(text).toVariant().toMap().value("Preset").toMap();
     SysExEncode encoder;
     int size = 0;

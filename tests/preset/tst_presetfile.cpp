@@ -1,6 +1,6 @@
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
-#include "preset/PresetInterface.h"
 #include "testFiles.h"
 
 #include <QJsonDocument>
@@ -11,12 +11,12 @@ namespace {
 
 using Problem = PresetFile::Problem;
 
-const QByteArray kValidPreset = PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}});
+const QByteArray kValidPreset = PresetFile::documentText({{"Preset", FactoryPreset::values()}});
 
 // The factory preset with some keys changed, and one the factory set does not know.
 QVariantMap changedPreset()
 {
-    QVariantMap preset = PresetInterface::factoryDefaults();
+    QVariantMap preset = FactoryPreset::values();
     preset["Keyboard_CC_00_Gain"] = 90;
     preset["Keyboard_Velocity_Curve"] = QStringLiteral("Sine");
     preset["Unknown_Key"] = 3;
@@ -27,7 +27,7 @@ QVariantMap changedPreset()
 QVariantMap halfPreset()
 {
     QVariantMap half;
-    const QVariantMap defaults = PresetInterface::factoryDefaults();
+    const QVariantMap defaults = FactoryPreset::values();
     for (auto it = defaults.cbegin(); it != defaults.cend() && half.size() < defaults.size() / 2; ++it)
         half.insert(it.key(), it.value().userType() == QMetaType::QString ? QVariant("Changed") : QVariant(-7));
     return half;
@@ -36,7 +36,7 @@ QVariantMap halfPreset()
 // What a reading's preset must hold: the file's own values, then the factory's for the rest.
 QVariantMap completedWith(const QVariantMap &own)
 {
-    QVariantMap preset = PresetInterface::factoryDefaults();
+    QVariantMap preset = FactoryPreset::values();
     for (auto it = own.cbegin(); it != own.cend(); ++it)
         preset.insert(it.key(), it.value());
     return preset;
@@ -67,7 +67,7 @@ private slots:
         QTest::addColumn<Problem>("problem");
         QTest::addColumn<QVariantMap>("preset");
         QTest::addColumn<bool>("mustBeKept");
-        const QVariantMap factory = PresetInterface::factoryDefaults();
+        const QVariantMap factory = FactoryPreset::values();
         QTest::newRow("empty") << QByteArray() << Problem::Empty << factory << false;
         QTest::newRow("blank lines") << QByteArray("\n \n") << Problem::Empty << factory << false;
         QTest::newRow("junk") << QByteArray("\x01\xff junk") << Problem::NotJson << factory << true;
@@ -77,9 +77,9 @@ private slots:
         QTest::newRow("no Preset") << QByteArray("{\"Other\": 1}") << Problem::NoPreset << factory << false;
         QTest::newRow("Preset a list") << QByteArray("{\"Preset\": [1]}") << Problem::PresetNotAnObject << factory << true;
         QTest::newRow("Preset a number") << QByteArray("{\"Preset\": 5}") << Problem::PresetNotAnObject << factory << true;
-        QTest::newRow("half the keys") << PresetInterface::documentText({{"Preset", halfPreset()}}) << Problem::None
+        QTest::newRow("half the keys") << PresetFile::documentText({{"Preset", halfPreset()}}) << Problem::None
                                        << completedWith(halfPreset()) << false;
-        QTest::newRow("complete") << PresetInterface::documentText({{"Preset", changedPreset()}}) << Problem::None
+        QTest::newRow("complete") << PresetFile::documentText({{"Preset", changedPreset()}}) << Problem::None
                                   << changedPreset() << false;
     }
     void readsEveryStateOfTheFile()
@@ -103,11 +103,11 @@ private slots:
     void completeFileReadsAsItsJson()
     {
         PresetFolder folder;
-        const QByteArray text = PresetInterface::documentText({{"Preset", changedPreset()}, {"Other", QVariantList{1, "x"}}});
+        const QByteArray text = PresetFile::documentText({{"Preset", changedPreset()}, {"Other", QVariantList{1, "x"}}});
         writeFile(folder.path(), text);
         const PresetFile::Reading reading = PresetFile::read(folder.path());
         QCOMPARE(reading.document, QJsonDocument::fromJson(text).toVariant().toMap());
-        QCOMPARE(PresetInterface::documentText(reading.document), text);
+        QCOMPARE(PresetFile::documentText(reading.document), text);
     }
 
     void otherMembersAreKeptWhenThePresetIsNot()
@@ -116,7 +116,7 @@ private slots:
         writeFile(folder.path(), "{\"Other\": \"x\", \"Preset\": \"not a map\"}");
         const PresetFile::Reading reading = PresetFile::read(folder.path());
         QCOMPARE(reading.document.value("Other").toString(), QStringLiteral("x"));
-        QCOMPARE(reading.preset(), PresetInterface::factoryDefaults());
+        QCOMPARE(reading.preset(), FactoryPreset::values());
     }
 
     // Wrong types reach the preset as they are: the controls and the encoder clamp them.
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(preset.value("Globals_Gain").toDouble(), 1e300);
         QCOMPARE(preset.value("Keyboard_Pitch_Bend_Gain").toDouble(), 2147483647.0);
         QVERIFY(preset.contains("Globals_On_Thresh"));
-        QCOMPARE(preset.size(), PresetInterface::factoryDefaults().size());
+        QCOMPARE(preset.size(), FactoryPreset::values().size());
     }
 
     void refusesWhatIsNoRegularFile_data()
@@ -161,7 +161,7 @@ private slots:
         const PresetFile::Reading reading = PresetFile::read(path);
         QCOMPARE(reading.problem, problem);
         QVERIFY(!reading.mustBeKept());
-        QCOMPARE(reading.preset(), PresetInterface::factoryDefaults());
+        QCOMPARE(reading.preset(), FactoryPreset::values());
 
         if (kind == "device")
             return;
@@ -178,7 +178,7 @@ private slots:
         const PresetFile::Reading reading = PresetFile::read(folder.path());
         QCOMPARE(reading.problem, Problem::TooLarge);
         QVERIFY(reading.mustBeKept());
-        QCOMPARE(reading.preset(), PresetInterface::factoryDefaults());
+        QCOMPARE(reading.preset(), FactoryPreset::values());
     }
 
     void unreadableFileSaysWhy()

@@ -1,4 +1,6 @@
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "testFiles.h"
 
@@ -52,114 +54,6 @@ class TestPresetInterface : public QObject
     Q_OBJECT
 
 private slots:
-    // Factory defaults
-
-    void factoryMapHasEveryBlock_data()
-    {
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<int>("keys");
-        QTest::newRow("all") << "" << 494;
-        QTest::newRow("preset name") << "Preset_" << 1;
-        QTest::newRow("globals") << "Globals_" << 5;
-        QTest::newRow("keyboard globals") << "Keyboard_Global_" << 22;
-        QTest::newRow("velocity") << "Keyboard_Velocity_" << 6;
-        QTest::newRow("pitch bend") << "Keyboard_Pitch_Bend_" << 7;
-        QTest::newRow("channel pressure") << "Keyboard_Channel_Pressure_" << 7;
-        QTest::newRow("poly aftertouch") << "Keyboard_Poly_Aftertouch_" << 7;
-        QTest::newRow("4 CC blocks") << "Keyboard_CC_" << 32;
-        QTest::newRow("25 keys") << "Controller_Key_" << 350;
-        QTest::newRow("one key") << "Controller_Key_7_" << 14;
-        QTest::newRow("bend pad") << "Controller_Bend_Pad_00_" << 10;
-        QTest::newRow("3 CV outputs") << "CV_Out_CV_" << 24;
-        QTest::newRow("2 CV inputs") << "CV_In_CV_" << 16;
-        QTest::newRow("CV gate") << "CV_Gate_" << 2;
-    }
-    void factoryMapHasEveryBlock()
-    {
-        QFETCH(QString, prefix);
-        QFETCH(int, keys);
-        const QStringList all = PresetInterface::factoryDefaults().keys();
-        QCOMPARE(all.filter(QRegularExpression('^' + QRegularExpression::escape(prefix))).size(), keys);
-    }
-
-    void factoryValues_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
-        const auto row = [](const char *key, const QVariant &value) { QTest::newRow(key) << key << value; };
-        row("Preset_Name", QStringLiteral("Default Preset"));
-        row("Globals_Tilt_Sensitivity", 40);
-        row("Keyboard_Global_Key_Selection_Criteria", QStringLiteral("Latest"));
-        row("Keyboard_Global_Polyphony_Number", 10);
-        row("Keyboard_Global_Program_Change_A", -1);
-        row("Keyboard_Global_Program_Change_D", -1);
-        row("Keyboard_Velocity_Curve", QStringLiteral("Linear"));
-        row("Keyboard_Pitch_Bend_Source", QStringLiteral("None"));
-        row("Keyboard_CC_00_Control_Number", 1);
-        row("Keyboard_CC_03_Control_Number", 1);
-        row("Keyboard_CC_02_Max", 127);
-        row("Controller_Key_0_Note_Number", 60);
-        row("Controller_Key_24_Note_Number", 84);
-        row("Controller_Key_0_Pressure_Control_Number", 60);
-        row("Controller_Key_1_Pressure_Control_Number", 62);
-        row("Controller_Key_24_Pressure_Control_Number", 108);
-        row("Controller_Key_24_Tilt_Control_Number", 109);
-        row("Controller_Key_1_Toggle_Control_Number", 62);
-        row("Controller_Key_24_Toggle_Control_Number", 62);
-        row("Controller_Key_13_Note_Velocity", -1);
-        row("Controller_Key_13_Tilt_Return_Value", 63);
-        row("Controller_Bend_Pad_00_Note_Number", 127);
-        row("Controller_Bend_Pad_00_Pressure_Control_Number", 110);
-        row("Controller_Bend_Pad_00_Tilt_Control_Number", 111);
-        row("Controller_Bend_Pad_00_Keyboard_Layer_Enable_Disable", 1);
-        row("Controller_Bend_Pad_00_Mode_Pressure_Note", QStringLiteral("Normal"));
-        row("CV_Out_CV_3_MIDI_Input_Type", QStringLiteral("Note CV Out"));
-        row("CV_In_CV_1_CC_Number", 126);
-        row("CV_In_CV_2_CC_Number", 127);
-        row("CV_Pitch_Scaling_Scheme", QStringLiteral("1 Volt/Octave"));
-    }
-    void factoryValues()
-    {
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
-        const QVariant actual = PresetInterface::factoryDefaults().value(key);
-        QCOMPARE(actual.userType(), value.userType());
-        QCOMPARE(actual, value);
-    }
-
-    void factoryMapHasNoOtherKeys_data()
-    {
-        QTest::addColumn<QString>("key");
-        for (const char *key : {"Controller_Key_25_Channel", "Controller_Key_00_Channel",
-                                "Controller_Key_07_Note_Number", "Controller_Bend_Pad_0_Channel",
-                                "Controller_Bend_Pad_00_Toggle_On_Off", "Keyboard_CC_0_Gain",
-                                "Keyboard_CC_04_Gain", "Keyboard_Velocity_Source",
-                                "Keyboard_Velocity_Control_Number", "Keyboard_Pitch_Bend_Control_Number",
-                                "CV_Out_CV_0_Gain", "CV_Out_CV_4_Gain", "CV_In_CV_3_Channel",
-                                "CV_Out_CV_1_MIDI_Output_Device"})
-            QTest::newRow(key) << key;
-    }
-    void factoryMapHasNoOtherKeys()
-    {
-        QFETCH(QString, key);
-        QVERIFY(!PresetInterface::factoryDefaults().contains(key));
-    }
-
-    void factoryValuesAreIntsOrTexts()
-    {
-        const QVariantMap defaults = PresetInterface::factoryDefaults();
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-            const int type = it.value().userType();
-            QVERIFY2(type == QMetaType::Int || type == QMetaType::QString, qPrintable(it.key()));
-            if (it.key().endsWith(QLatin1String("_Note_Velocity")))
-                QCOMPARE(it.value().toInt(), -1);
-            if (it.key().endsWith(QLatin1String("_MIDI_Output_Device"))) {
-                const bool cvInput = it.key().startsWith(QLatin1String("CV_In_CV_"));
-                QCOMPARE(it.value().toString(), cvInput ? QStringLiteral("USB 3") : QStringLiteral("USB 1"));
-            }
-        }
-    }
-
     // The preset file
 
     void writesQtIndentedLayoutInKeyOrder_data()
@@ -207,7 +101,7 @@ private slots:
         const QVariantMap document = QJsonDocument::fromJson(text).toVariant().toMap();
         QCOMPARE(document.value(QStringLiteral("Other")).toInt(), 5);
         const QVariantMap preset = document.value(QStringLiteral("Preset")).toMap();
-        const QVariantMap defaults = PresetInterface::factoryDefaults();
+        const QVariantMap defaults = FactoryPreset::values();
         QCOMPARE(preset.keys(), defaults.keys());
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
             const QVariant read = preset.value(it.key());
@@ -223,12 +117,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QByteArray>("written");
         QVariantMap document = QJsonDocument::fromJson(kStoredFile).toVariant().toMap();
-        QVariantMap completed = PresetInterface::factoryDefaults();
+        QVariantMap completed = FactoryPreset::values();
         const QVariantMap own = presetOf(document);
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             completed.insert(it.key(), it.value());
         document.insert(QStringLiteral("Preset"), completed);
-        const QByteArray complete = PresetInterface::documentText(document);
+        const QByteArray complete = PresetFile::documentText(document);
         QTest::newRow("complete") << complete << complete;
         QTest::newRow("three keys") << kStoredFile << complete;
     }
@@ -255,8 +149,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QVariantMap>("document");
-        const QVariantMap factory{{"Preset", PresetInterface::factoryDefaults()}};
-        QVariantMap completed = PresetInterface::factoryDefaults();
+        const QVariantMap factory{{"Preset", FactoryPreset::values()}};
+        QVariantMap completed = FactoryPreset::values();
         completed.insert("A", 1.0);
         QTest::newRow("empty file") << QByteArray() << factory;
         QTest::newRow("array at the top") << QByteArray("[{\"Preset\": {}}]") << factory;
@@ -290,11 +184,11 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "WARNING: JSON not found");
         store.slotReadJson();
         QVERIFY(!QFile::exists(folder.path()));
-        QCOMPARE(presetOf(store), PresetInterface::factoryDefaults());
+        QCOMPARE(presetOf(store), FactoryPreset::values());
         QCOMPARE(told.count(), 0);
 
         store.slotWriteJson();
-        QCOMPARE(readFile(folder.path()), PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}}));
+        QCOMPARE(readFile(folder.path()), PresetFile::documentText({{"Preset", FactoryPreset::values()}}));
     }
 
     void missingFolderIsReportedAndLeftAlone()
@@ -304,7 +198,7 @@ private slots:
         store.slotSetJsonPath();
         QTest::ignoreMessage(QtDebugMsg, "WARNING: JSON not found");
         store.slotReadJson();
-        QCOMPARE(presetOf(store), PresetInterface::factoryDefaults());
+        QCOMPARE(presetOf(store), FactoryPreset::values());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         store.slotWriteJson();
         QVERIFY(!store.save().isEmpty());
@@ -341,7 +235,7 @@ private slots:
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
         store.slotSetJsonPath();
-        store.jsonMap.insert(QStringLiteral("Preset"), PresetInterface::factoryDefaults());
+        store.jsonMap.insert(QStringLiteral("Preset"), FactoryPreset::values());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
         {
             FileSizeLimit limit(1000);
@@ -417,7 +311,7 @@ private slots:
         }
         if (kept) {
             QCOMPARE(readFile(folder.path("nplank.json.unreadable")), content);
-            QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
+            QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
         } else {
             QCOMPARE(readFile(folder.path()), content);
         }
@@ -446,7 +340,7 @@ private slots:
             store.slotSendTimeout();
             QCOMPARE(sent.count(), value - 99);
             QCOMPARE(savedGain().toInt(), value);
-            QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
+            QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
             saved = value;
         }
     }
@@ -479,7 +373,7 @@ private slots:
         store.slotWriteJson();
         QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.unreadable"}));
         QCOMPARE(readFile(folder.path("nplank.json.unreadable")), damaged);
-        QCOMPARE(readFile(folder.path()), PresetInterface::documentText(store.jsonMap));
+        QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
     }
 
     void earlierKeptFileIsNotOverwritten()

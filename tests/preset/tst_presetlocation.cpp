@@ -1,4 +1,6 @@
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/PresetLocation.h"
 #include "testFiles.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-const QByteArray kFactoryFile = PresetInterface::documentText({{"Preset", PresetInterface::factoryDefaults()}});
+const QByteArray kFactoryFile = PresetFile::documentText({{"Preset", FactoryPreset::values()}});
 
 QVariantMap presetOf(const PresetInterface &store)
 {
@@ -75,7 +77,7 @@ private slots:
             PresetInterface store;
             store.slotSetJsonPath();
             store.slotReadJson();
-            QCOMPARE(presetOf(store), PresetInterface::factoryDefaults());
+            QCOMPARE(presetOf(store), FactoryPreset::values());
             store.slotStoreJson(QStringLiteral("Keyboard_Global_USB_1_Channel"), 9);
             store.slotWriteJson();
         }

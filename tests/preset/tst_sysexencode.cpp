@@ -1,4 +1,5 @@
-#include "preset/PresetInterface.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/SysExEncode.h"
 
 #include <QJsonDocument>
@@ -254,7 +255,7 @@ private slots:
     void sendsFactoryKeysExceptThoseTheEditorKeeps()
     {
         SysExEncode encoder;
-        const QVariantMap factory = PresetInterface::factoryDefaults();
+        const QVariantMap factory = FactoryPreset::values();
         QSet<QString> kept(factory.keyBegin(), factory.keyEnd());
         for (const QString &key : encoder.presetKeys)
             QVERIFY2(kept.remove(key), qPrintable(key + " is not a factory key"));
@@ -294,7 +295,7 @@ private slots:
         QFETCH(int, bodyIndex);
         QFETCH(int, value);
         SysExEncode encoder;
-        const QByteArray message = encodePreset(encoder, PresetInterface::factoryDefaults());
+        const QByteArray message = encodePreset(encoder, FactoryPreset::values());
         QCOMPARE(message.size(), SysExEncode::presetMessageSize);
         QCOMPARE(message.left(20).toHex(' '),
                  QByteArray("f0 00 01 5f 7a 1a 00 01 00 02 22 20 2e 46 00 10 21 01 56 00"));
@@ -305,8 +306,8 @@ private slots:
     // Numbers read back from the preset file are not ints; the message must not change.
     void encodesAPresetReadFromItsFileAlike()
     {
-        const QVariantMap factory = PresetInterface::factoryDefaults();
-        const QByteArray text = PresetInterface::documentText({{"Preset", factory}});
+        const QVariantMap factory = FactoryPreset::values();
+        const QByteArray text = PresetFile::documentText({{"Preset", factory}});
         const QVariantMap read =
             QJsonDocument::fromJson(text).toVariant().toMap().value("Preset").toMap();
         QVERIFY(read.value("Keyboard_Global_Program_Change_A").userType() != QMetaType::Int);

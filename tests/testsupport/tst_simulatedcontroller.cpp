@@ -2,6 +2,7 @@
 
 #include "simulatedController.h"
 #include "testFirmware.h"
+#include "virtualSequencer.h"
 
 #include <QtTest>
 
@@ -80,6 +81,25 @@ private slots:
         Bytes damaged(file.begin(), file.begin() + 256);
         damaged[100] ^= 0x01;
         QVERIFY(!TestFirmware::readBlock(damaged).intact);
+    }
+
+    // While the device takes nothing, the buffer fills and the rest of a SysEx event is dropped
+    // from the first 32-byte piece that does not fit; channel messages are dropped whole. A stall
+    // far longer than any test lasts keeps this free of timing.
+    void kernelBufferDropsWhatComesWhileItStalls()
+    {
+        VirtualSequencer::KernelBuffer buffer;
+        buffer.stallAfter(1000, 3600 * 1000.0);
+        const double before = VirtualSequencer::KernelBuffer::nowMs();
+        QCOMPARE(buffer.write(1000, true), size_t(1000));
+        QCOMPARE(buffer.write(3000, true), size_t(3000));
+        QTest::qSleep(50); // long enough for a buffer that drains to have room for all that follows
+        QCOMPARE(buffer.write(256, true), size_t(96));
+        QCOMPARE(buffer.write(3, false), size_t(0));
+        QCOMPARE(buffer.acceptedBytes(), 4096L);
+        QCOMPARE(buffer.droppedBytes(), 160L + 3);
+        QCOMPARE(buffer.droppedEvents(), 2L);
+        QVERIFY(buffer.emptyAtMs() >= before + 3600 * 1000.0);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "companion.h"
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetInterface.h"
 #include "testFiles.h"
 
@@ -53,6 +54,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::newRow("help") << "--help" << "^usage: nplank-syx COMMAND \\[ARGUMENTS\\]\n(.|\n)*\nExit status:\n(.|\n)+$";
         QTest::newRow("version") << "--version" << "^nplank-syx \\d+\\.\\d+\\.\\d+\n$";
+        QTest::newRow("help, the update and its exit status")
+            << "--help"
+            << "\n  nplank-syx update BOOTLOADER.syx FIRMWARE.syx \\[--timeout MS\\]\n(.|\n)*\n  7  the firmware update failed";
     }
     void answersHelpAndVersion()
     {
@@ -81,6 +85,8 @@ private slots:
                                                 << "nplank-syx: inspect: expected 1 argument(s), got 2";
         QTest::newRow("inspect has no output") << QStringList{"inspect", "a.syx", "-o", "b"} << 2
                                                << "nplank-syx: inspect: Unknown option 'o'.";
+        QTest::newRow("update with one file") << QStringList{"update", "N-Plank.syx"} << 2
+                                              << "nplank-syx: update: expected 2 argument(s), got 1";
     }
     void refusesWhatItCannotDo()
     {
@@ -192,7 +198,7 @@ private slots:
     {
         const QByteArray text = readFile(QStringLiteral(NPLANK_PRESET_FILE));
         const QVariantMap preset = QJsonDocument::fromJson(text).toVariant().toMap().value(QStringLiteral("Preset")).toMap();
-        QCOMPARE(preset.keys(), PresetInterface::factoryDefaults().keys());
+        QCOMPARE(preset.keys(), FactoryPreset::values().keys());
     }
 };
 

@@ -1,7 +1,9 @@
 // nplank-syx ports, identify and send, run as the user runs them, against a simulated N-Plank
 // loaded into the program through LD_PRELOAD.
 #include "companion.h"
-#include "preset/PresetInterface.h"
+#include "device/FirmwareFile.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/SysExEncode.h"
 #include "testBytes.h"
 #include "testFiles.h"
@@ -29,9 +31,11 @@ const QString kNoControllerLine = "nplank-syx: no N-Plank connected\n";
 const QString kBootloaderLine = "nplank-syx: the N-Plank is in its bootloader (firmware 0.1.0) and takes nothing but a "
                                 "firmware update: start the N-Plank Editor to update it\n";
 
+const QByteArray kEnterBootloader = toBytes(TestFirmware::enterBootloader());
+
 QByteArray presetFile(const QVariantMap &preset)
 {
-    return PresetInterface::documentText({{"Preset", preset}});
+    return PresetFile::documentText({{"Preset", preset}});
 }
 
 // The message the encoder builds for the preset a preset file holds, read as the editor reads it.
@@ -77,6 +81,26 @@ class TestNplankSyxDevice : public QObject
         return messages;
     }
 
+    // Writes the made-up firmware files into a folder of that name, the firmware of that many
+    // bytes (or the given bytes); gives the two paths.
+    QStringList firmwareFiles(const QString &folder, int bytes, const QByteArray &firmware = QByteArray()) const
+    {
+        QDir(m_dir.path()).mkpath(folder);
+        const QStringList paths {path(folder + "/" + FirmwareFile::bootloaderName),
+                                 path(folder + "/" + FirmwareFile::firmwareName)};
+        writeFile(paths[0], kEnterBootloader);
+        writeFile(paths[1], firmware.isNull() ? toBytes(TestFirmware::image(size_t(bytes))) : firmware);
+        return paths;
+    }
+
+    // What the controller received apart from identity requests, back to back.
+    QByteArray receivedBesideIdentityRequests() const
+    {
+        QList<QByteArray> messages = received();
+        messages.removeAll(kIdentityRequest);
+        return messages.join();
+    }
+
     // Stops the test unless the run failed with that exit code and exactly that one line on
     // standard error, and printed nothing.
     static void verifyRefused(const Run &run, int exitCode, const QString &line)
@@ -102,6 +126,9 @@ private slots:
                                            << QByteArray("* in   N-Plank\n* out  N-Plank\n");
         QTest::newRow("separate ports") << Simulation {{"LAYOUT", "plain"}}
                                         << QByteArray("* in   N-Plank\n* out  N-Plank\n");
+        // As the kernel lists two of them: two clients "N-Plank", each with "N-Plank MIDI 1".
+        QTest::newRow("two N-Planks") << Simulation {{"LAYOUT", "usb"}, {"OTHER", "N-Plank"}}
+                                      << QByteArray("* in   N-Plank\n* in   N-Plank\n* out  N-Plank\n* out  N-Plank\n");
         QTest::newRow("beside another device")
             << Simulation {{"LAYOUT", "usb"}, {"OTHER", "Keystation"}}
             << QByteArray("* in   N-Plank\n  in   Keystation MIDI 1\n* out  N-Plank\n  out  Keystation MIDI 1\n");
@@ -157,7 +184,7 @@ private slots:
 
     void sendsAPresetAsTheEditorEncodesIt()
     {
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         preset.insert("Keyboard_Global_USB_1_Channel", 6);
         preset.insert("Keyboard_Velocity_Curve", "Custom 2");
         preset.insert("Keyboard_CC_00_Gain", 300);
@@ -294,6 +321,151 @@ private slots:
         const QList<QByteArray> arrived = received();
         QVERIFY(arrived.size() >= 2);
         QCOMPARE(arrived.at(1), toBytes(TestFirmware::enterBootloader()));
+    }
+
+    void updatesTheFirmware_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QStringList>("steps"); // told on standard error before the progress
+        const QString restart = "restarting the N-Plank into its bootloader";
+        QTest::newRow("older firmware, 64 KB")
+            << Simulation {{"LAYOUT", "usb"}, {"VERSION", "0.9.5"}} << 64 * 1024
+            << QStringList {"the N-Plank runs firmware 0.9.5", restart, "sending the firmware"};
+        QTest::newRow("current firmware, reloaded, separate ports")
+            << Simulation {{"LAYOUT", "plain"}, {"VERSION", "1.0.0"}} << 16 * 1024
+            << QStringList {"the N-Plank runs firmware 1.0.0", restart, "sending the firmware"};
+        QTest::newRow("waiting in its bootloader") << kBootloader << 16 * 1024
+                                                   << QStringList {"the N-Plank waits in its bootloader (firmware 0.1.0)",
+                                                                   "sending the firmware"};
+    }
+    // Through both restarts, the progress told as it goes, every byte in order.
+    void updatesTheFirmware()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(int, bytes);
+        QFETCH(QStringList, steps);
+        const QStringList files = firmwareFiles("update", bytes);
+        const QByteArray firmware = readFile(files[1]);
+
+        const Run run = runAgainst(simulation, QStringList {"update"} + files + kPatient);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(run.out), QString("updated the N-Plank with %1 (%2 bytes): it runs firmware 1.0.0\n")
+                                                 .arg(files[1])
+                                                 .arg(firmware.size()));
+        QStringList told = QString::fromUtf8(run.err).split('\n');
+        QCOMPARE(told.takeLast(), QString());
+        QCOMPARE(told.takeLast(), QString("restarting the N-Plank with the new firmware"));
+        QCOMPARE(told.mid(0, steps.size()), steps);
+        QStringList shares = told.mid(steps.size());
+        QVERIFY2(!shares.isEmpty() && shares.last() == "  100%", qPrintable(told.join('|')));
+        for (int i = 0; i < shares.size(); ++i) {
+            const int percent = shares[i].chopped(1).trimmed().toInt();
+            QVERIFY2(shares[i] == QString("  %1%").arg(percent) && percent % 10 == 0, qPrintable(shares[i]));
+            QVERIFY2(i == 0 || percent > shares[i - 1].chopped(1).toInt(), qPrintable(told.join('|')));
+        }
+        const bool fromApplication = steps.contains("restarting the N-Plank into its bootloader");
+        const QByteArray expected = (fromApplication ? kEnterBootloader : QByteArray()) + firmware;
+        const QByteArray arrived = receivedBesideIdentityRequests();
+        QVERIFY2(arrived == expected, qPrintable(QString("%1 of %2 bytes arrived").arg(arrived.size()).arg(expected.size())));
+        QCOMPARE(received().first(), kIdentityRequest);
+        QCOMPARE(received().last(), kIdentityRequest); // asked of the new firmware
+    }
+
+    void reportsAFailedUpdate_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QByteArray>("firmware"); // null: a whole firmware file
+        QTest::addColumn<QByteArray>("sent");     // null: the whole firmware file after the enter-bootloader file
+        QTest::addColumn<QString>("failure");
+        Simulation staysAway = kUsbController;
+        staysAway.insert("VERSION", "0.9.5");
+        staysAway.insert("RESTART_MS", "600000");
+        QByteArray damaged = toBytes(TestFirmware::image(4 * 1024));
+        damaged[300] = char(damaged[300] ^ 0x01);
+        QTest::newRow("it does not return from its restart into the bootloader")
+            << staysAway << QByteArray() << kEnterBootloader
+            << "the N-Plank did not answer from its bootloader within 1000 ms";
+        QTest::newRow("its bootloader rejects the firmware")
+            << kBootloader << damaged << damaged << "the N-Plank did not answer from its new firmware within 1000 ms";
+    }
+    void reportsAFailedUpdate()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(QByteArray, firmware);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, failure);
+        const QStringList files = firmwareFiles("failing", 4 * 1024, firmware);
+        const Run run = runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "1000"});
+        QCOMPARE(run.exitCode, 7);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.endsWith(("\nnplank-syx: the firmware update failed: " + failure + "\n").toUtf8()), run.err.constData());
+        QCOMPARE(run.err.count("nplank-syx:"), 1);
+        QCOMPARE(receivedBesideIdentityRequests(), sent);
+    }
+
+    // The kernel drops what its buffer cannot take while the USB side takes nothing, and the
+    // sender is not told: the bootloader rejects the broken file, and the update fails by name.
+    void reportsAnUpdateWhoseBytesTheKernelDropped()
+    {
+        Simulation simulation = kBootloader;
+        simulation.insert("STALL", "8192:600000");
+        const QStringList files = firmwareFiles("dropped", 32 * 1024);
+        const QByteArray firmware = readFile(files[1]);
+        const Run run = runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "1000"});
+        QCOMPARE(run.exitCode, 7);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.endsWith("\nnplank-syx: the firmware update failed: the N-Plank did not answer from its new "
+                                  "firmware within 1000 ms\n"),
+                 run.err.constData());
+        const QByteArray arrived = receivedBesideIdentityRequests();
+        QVERIFY2(arrived.size() < firmware.size() && firmware.startsWith(arrived),
+                 qPrintable(QString("%1 of %2 bytes arrived").arg(arrived.size()).arg(firmware.size())));
+    }
+
+    void refusesAnUpdateItCannotRun_data()
+    {
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QString>("bootloaderFile"); // under the test's folder; empty: a usable one
+        QTest::addColumn<QByteArray>("firmware");    // null: no such file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");          // %1: the firmware file's path, %2: the bootloader file's
+        QTest::addColumn<bool>("asked"); // whether the controller was asked for its identity
+        const QByteArray firmware = toBytes(TestFirmware::image(1024));
+        QTest::newRow("no firmware file") << kUsbController << QString() << QByteArray() << 1 << "%1 is missing" << false;
+        QTest::newRow("empty firmware file") << kUsbController << QString() << QByteArray("") << 1 << "%1 is empty" << false;
+        QTest::newRow("firmware file of text")
+            << kUsbController << QString() << QByteArray("F0 00 01 F7\n") << 1
+            << "%1 is not a SysEx file: it must hold complete F0...F7 messages and nothing else" << false;
+        QTest::newRow("bootloader file is a folder")
+            << kUsbController << "folder.syx" << firmware << 1
+            << "%2 cannot be read: it is not a plain file, cannot be opened, or is far too large" << false;
+        QTest::newRow("no MIDI service") << kNoService << QString() << firmware << 3
+                                         << "no MIDI service: the ALSA sequencer cannot be opened" << false;
+        QTest::newRow("no controller") << kNoController << QString() << firmware << 4 << "no N-Plank connected" << false;
+        QTest::newRow("no answer") << kSilentController << QString() << firmware << 6
+                                   << "the N-Plank did not answer the identity request within 300 ms" << true;
+    }
+    void refusesAnUpdateItCannotRun()
+    {
+        QFETCH(Simulation, simulation);
+        QFETCH(QString, bootloaderFile);
+        QFETCH(QByteArray, firmware);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        QFETCH(bool, asked);
+        QStringList files = firmwareFiles("refused", 1024);
+        if (firmware.isNull())
+            QFile::remove(files[1]);
+        else
+            writeFile(files[1], firmware);
+        if (!bootloaderFile.isEmpty())
+            files[0] = path(bootloaderFile);
+        verifyRefused(runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "300"}), exitCode,
+                      "nplank-syx: " + QString(line).replace("%1", files[1]).replace("%2", files[0]) + "\n");
+        const QList<QByteArray> arrived = received();
+        QCOMPARE(arrived.isEmpty(), !asked);
+        QCOMPARE(arrived.count(kIdentityRequest), arrived.size()); // nothing else before it gave up
     }
 
     void refusesABadTimeout_data()

@@ -1,6 +1,8 @@
 // nplank-syx encode and inspect, run as the user runs them.
 #include "companion.h"
 #include "fileFaults.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "testFiles.h"
@@ -11,7 +13,7 @@ namespace {
 
 QByteArray presetFile(const QVariantMap &preset)
 {
-    return PresetInterface::documentText({{"Preset", preset}});
+    return PresetFile::documentText({{"Preset", preset}});
 }
 
 // The message the editor sends for the preset file it finds among its resources.
@@ -34,7 +36,7 @@ QByteArray editorMessage()
 QByteArray factoryMessage()
 {
     SysExEncode encoder;
-    encoder.slotSysExEncodePreset(PresetInterface::factoryDefaults());
+    encoder.slotSysExEncodePreset(FactoryPreset::values());
     return encoder.sysexBuffer;
 }
 
@@ -134,7 +136,7 @@ private slots:
         QFETCH(bool, toStandardOutput);
         QFETCH(QStringList, expectedLines);
 
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit)
             preset.insert(edit.key(), edit.value());
         PresetFolder resources;
@@ -304,7 +306,7 @@ private slots:
         QFETCH(QString, output);
         QVERIFY(QDir(m_dir.path()).mkpath("folder"));
         const QString input = path("factory.json");
-        writeFile(input, presetFile(PresetInterface::factoryDefaults()));
+        writeFile(input, presetFile(FactoryPreset::values()));
         verifyRefused(runCompanion({"encode", input, "-o", path(output)}), "cannot write " + path(output));
         QVERIFY(QFileInfo(path(output)).isDir() || !QFileInfo::exists(path(output)));
         QVERIFY(!QFileInfo::exists(path("no")));

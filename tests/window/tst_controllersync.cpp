@@ -4,6 +4,7 @@
 
 #include "device/ControllerSync.h"
 #include "dialogs/NoticeDialog.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "editorFixture.h"
@@ -55,7 +56,7 @@ private slots:
     void init()
     {
         makeHome(true);
-        writePresetFile(PresetInterface::factoryDefaults());
+        writePresetFile(FactoryPreset::values());
     }
 
     void cleanup() { tearDown(); }

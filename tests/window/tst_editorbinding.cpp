@@ -1,4 +1,5 @@
 #include "device/SysexManager.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "editorFixture.h"
@@ -415,7 +416,7 @@ void TestEditorBinding::revertStoresWhatChanges()
 void TestEditorBinding::updateSendsAtOnceAndLeavesTheDelayedSend()
 {
     PresetInterface *store = window->presetInterface();
-    store->jsonMap.insert("Preset", PresetInterface::factoryDefaults());
+    store->jsonMap.insert("Preset", FactoryPreset::values());
     change(control("midi_channel"), 16);
     store->sendCounter = 300;
     // The bytes are the encoder's until it builds its next message: copied while it emits.
@@ -433,7 +434,7 @@ void TestEditorBinding::updateSendsAtOnceAndLeavesTheDelayedSend()
     SysExEncode reference;
     reference.slotSysExEncodePreset(store->jsonMap.value("Preset").toMap());
     QCOMPARE(messages.at(0).toHex(' '), reference.sysexBuffer.toHex(' '));
-    reference.slotSysExEncodePreset(PresetInterface::factoryDefaults());
+    reference.slotSysExEncodePreset(FactoryPreset::values());
     QVERIFY(messages.at(0) != reference.sysexBuffer);
 
     QVERIFY(store->sendDelayRunning());

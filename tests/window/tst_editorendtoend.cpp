@@ -4,6 +4,8 @@
 #include "device/SysexManager.h"
 #include "dialogs/NoticeDialog.h"
 #include "encodedPreset.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "editorFixture.h"
@@ -52,7 +54,7 @@ private slots:
     void init()
     {
         makeHome(true);
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
         writePresetFile(preset);
@@ -133,7 +135,7 @@ private slots:
     void closingWritesThePresetFileEvenUnchanged()
     {
         startEditor();
-        const QByteArray held = PresetInterface::documentText(window->presetInterface()->jsonMap);
+        const QByteArray held = PresetFile::documentText(window->presetInterface()->jsonMap);
         home->writeResource("presets/nplank.json", "{}");
         window->close();
         QCOMPARE(readFile(presetPath()), held);

@@ -8,7 +8,7 @@
 #include "device/SysExBlock.h"
 #include "device/SysexManager.h"
 #include "dialogs/NoticeDialog.h"
-#include "ports/PacedOutput.h"
+#include "ports/Delivery.h"
 #include "editorFixture.h"
 #include "simulatedController.h"
 #include "testBytes.h"
@@ -85,7 +85,7 @@ size_t heapInUse()
 bool waitUntilRead()
 {
     QDeadlineTimer deadline(kUpdateWaitMs);
-    while (VirtualSequencer::pendingEvents(JUCE_ALSA_MIDI_NAME) > 0)
+    while (VirtualSequencer::pendingEvents(MidiManager::serviceClientName()) > 0)
         if (deadline.hasExpired())
             return false;
         else

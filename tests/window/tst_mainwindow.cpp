@@ -5,7 +5,6 @@
 #include "ui_fwProgressDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
-#include "window/BendTables.h"
 #include "window/EditorMenus.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
@@ -30,8 +29,6 @@ private slots:
     void opensFixedSizedAtItsStartPosition();
     void noWidgetDrawsAFocusRing();
     void everyWidgetFollowsTheToolTipSwitch();
-    void bendTables_data();
-    void bendTables();
     void overlappingWidgetsStackAsDrawn_data();
     void overlappingWidgetsStackAsDrawn();
     void sliderHandleSitsAtItsEnd_data();
@@ -107,30 +104,6 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }
-}
-
-void TestMainWindow::bendTables_data()
-{
-    QTest::addColumn<int>("semitones");
-    QTest::addColumn<int>("minimum");
-    QTest::addColumn<int>("maximum");
-    QTest::newRow("none") << 0 << 64 << 64;
-    QTest::newRow("4, not 42") << 4 << 43 << 85;
-    QTest::newRow("5") << 5 << 37 << 90;
-    QTest::newRow("8, not 21") << 8 << 22 << 106;
-    QTest::newRow("11") << 11 << 6 << 121;
-    QTest::newRow("octave: full range") << 12 << 0 << 127;
-}
-
-void TestMainWindow::bendTables()
-{
-    QFETCH(int, semitones);
-    QFETCH(int, minimum);
-    QFETCH(int, maximum);
-    QCOMPARE(BendTables::minimum().size(), 13);
-    QCOMPARE(BendTables::maximum().size(), 13);
-    QCOMPARE(BendTables::minimum().at(semitones), minimum);
-    QCOMPARE(BendTables::maximum().at(semitones), maximum);
 }
 
 void TestMainWindow::overlappingWidgetsStackAsDrawn_data()

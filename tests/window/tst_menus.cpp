@@ -100,7 +100,8 @@ void TestMenus::menusOnTheBar_data()
                           << QStringList{"Open Preset...", "Open Recent", "Save Preset As...", kSeparator,
                                          "Import SysEx...", "Export SysEx...", kSeparator, "Quit"};
     QTest::newRow("Edit") << 1 << "EditMenu" << "Edit"
-                          << QStringList{"Undo", "Redo", kSeparator, "Revert to Factory Defaults",
+                          << QStringList{"Undo", "Redo", kSeparator, "All Settings...", kSeparator,
+                                         "Revert to Factory Defaults",
                                          "Revert Sensitivities to Default", "Revert Preferences to Default"};
     QTest::newRow("Hardware") << 2 << "HardwareMenu" << "Hardware"
                               << QStringList{"Load/Reload Firmware...", "Update N-Plank", kSeparator, "MIDI Monitor..."};
@@ -148,6 +149,8 @@ void TestMenus::actionsStartAsBuilt_data()
     QTest::newRow("undo: nothing yet") << "Undo" << "undo" << false << true << QKeySequence(Qt::CTRL + Qt::Key_Z);
     QTest::newRow("redo: nothing yet")
         << "Redo" << "redo" << false << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z);
+    QTest::newRow("all settings")
+        << "All Settings..." << "openAllSettings" << true << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A);
     QTest::newRow("revert preset") << "Revert to Factory Defaults" << "revertPreset" << true << true << QKeySequence();
     QTest::newRow("revert sensitivities")
         << "Revert Sensitivities to Default" << "revertSensitivities" << true << true << QKeySequence();

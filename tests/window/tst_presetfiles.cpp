@@ -5,6 +5,7 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/NoticeDialog.h"
 #include "encodedPreset.h"
+#include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/PresetMessageReader.h"
@@ -33,7 +34,7 @@ using Choice = PresetFileCommands::Choice;
 
 QByteArray presetDocument(const QVariantMap &preset)
 {
-    return PresetInterface::documentText({{PresetFile::presetMember, preset}});
+    return PresetFile::documentText({{PresetFile::presetMember, preset}});
 }
 
 // A preset that differs from the factory's in every kind of transmitted value: numbers, the
@@ -41,7 +42,7 @@ QByteArray presetDocument(const QVariantMap &preset)
 // bend range stores it).
 QVariantMap editedPreset()
 {
-    QVariantMap preset = PresetInterface::factoryDefaults();
+    QVariantMap preset = FactoryPreset::values();
     preset["Keyboard_Global_USB_1_Channel"] = 9;
     preset["Keyboard_CC_01_Control_Number"] = -1;
     preset["Keyboard_Global_Program_Change_C"] = 17;
@@ -119,7 +120,7 @@ private slots:
         makeHome(true);
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
-        QVariantMap preset = PresetInterface::factoryDefaults();
+        QVariantMap preset = FactoryPreset::values();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
         writePresetFile(preset);
@@ -170,7 +171,7 @@ private slots:
         writeFile(file("partial.json"), R"({"Preset": {"Keyboard_Global_USB_1_Channel": 2, "Keyboard_Velocity_Curve": "Cosine"}})");
         openEditor();
         choose("openPreset", file("partial.json"));
-        QVariantMap expected = PresetInterface::factoryDefaults();
+        QVariantMap expected = FactoryPreset::values();
         expected["Keyboard_Global_USB_1_Channel"] = 2;
         expected["Keyboard_Velocity_Curve"] = QString("Cosine");
         QCOMPARE(presetMessage(storedPreset()), presetMessage(expected));
@@ -198,7 +199,7 @@ private slots:
     void exportThenImportGivesTheSamePreset_data()
     {
         QTest::addColumn<QVariantMap>("preset");
-        QTest::newRow("factory preset") << PresetInterface::factoryDefaults();
+        QTest::newRow("factory preset") << FactoryPreset::values();
         QTest::newRow("every kind of value edited") << editedPreset();
     }
 
@@ -235,7 +236,7 @@ private slots:
         const SysExEncode encoder;
         PresetMessageReader reader(encoder);
         QCOMPARE(reader.read(presetMessage(editedPreset())), QString());
-        QVariantMap base = PresetInterface::factoryDefaults();
+        QVariantMap base = FactoryPreset::values();
         for (const QString &key : encoder.presetKeys)
             base[key] = 99;
         base["Keyboard_CC_03_Control_Number"] = 5;

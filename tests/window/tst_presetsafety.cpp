@@ -4,6 +4,8 @@
 #include "dialogs/NoticeDialog.h"
 #include "editorFixture.h"
 #include "encodedPreset.h"
+#include "preset/FactoryPreset.h"
+#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "preset/SysExEncode.h"
@@ -30,7 +32,7 @@ const char kSentLine[] = "sent";
 
 QVariantMap factory()
 {
-    return PresetInterface::factoryDefaults();
+    return FactoryPreset::values();
 }
 
 // A preset of the musician's, in a file they kept: three values the window shows, changed.
@@ -59,7 +61,7 @@ QByteArray document(const QVariantMap &preset, const QVariantMap &others = {})
 {
     QVariantMap top = others;
     top.insert("Preset", preset);
-    return PresetInterface::documentText(top);
+    return PresetFile::documentText(top);
 }
 
 QPushButton *noticeButton(MainWindow &window, const QString &text)
@@ -325,7 +327,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
 
-        const QByteArray saved = PresetInterface::documentText(window->presetInterface()->jsonMap);
+        const QByteArray saved = PresetFile::documentText(window->presetInterface()->jsonMap);
         QVERIFY(saved.contains("\"Keyboard_CC_00_Control_Number\": 42"));
         QCOMPARE(readFile(presetPath()), choice == "Try Again" ? saved : QByteArray());
         QCOMPARE(readFile(elsewhere), choice.startsWith("Save Elsewhere") ? saved : QByteArray());

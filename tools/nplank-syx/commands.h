@@ -11,6 +11,7 @@ constexpr int kNoService = 3;
 constexpr int kNoController = 4;
 constexpr int kInBootloader = 5;
 constexpr int kTimedOut = 6;
+constexpr int kUpdateFailed = 7;
 
 // How long the commands wait for the N-Plank unless --timeout says otherwise, in milliseconds.
 constexpr int kDefaultTimeoutMs = 2000;
@@ -22,6 +23,7 @@ int runInspect(const QStringList &arguments);
 int runPorts(const QStringList &arguments);
 int runIdentify(const QStringList &arguments);
 int runSend(const QStringList &arguments);
+int runUpdate(const QStringList &arguments);
 
 // Helpers the commands share.
 

@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "device/SysexManager.h"
-#include "ports/PacedOutput.h"
+#include "ports/UsbMidiBuffer.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -111,7 +111,7 @@ bool ControllerLink::send(const QByteArray &block, int timeoutMs)
     // A port that leaves takes what is still queued for it with it: the queue must be seen
     // empty while the port is still open.
     bool delivered = false;
-    const int limitMs = static_cast<int>(block.size() / PacedOutput::kDeviceBytesPerMs) + timeoutMs;
+    const int limitMs = static_cast<int>(block.size() / UsbMidiBuffer::drainBytesPerMs) + timeoutMs;
     waitUntil([&] {
         delivered = midi.isOutputOpen(portName) && !midi.isDelivering(portName);
         return delivered || !stillThere();

@@ -1,22 +1,16 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
-#include "ports/PacedOutput.h"
+#include "device/FirmwareUpdate.h"
+#include "ports/MidiManager.h"
+#include "ports/UsbMidiBuffer.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <alsa/asoundlib.h>
-
 #include <cstdio>
 
 namespace {
-
-// The companion says in one line of its own when the MIDI service is missing; the ALSA
-// library's complaint at each attempt to open it would only repeat that.
-void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
-{
-}
 
 struct Command
 {
@@ -54,6 +48,13 @@ const Command kCommands[] = {
      "      sent. A SysEx file must hold complete F0...F7 messages. The N-Plank is asked\n"
      "      for its identity first; in its bootloader it gets nothing.",
      runSend},
+    {"update", "update BOOTLOADER.syx FIRMWARE.syx [--timeout MS]",
+     "Updates the N-Plank's firmware as the editor does: sends the enter-bootloader\n"
+     "      file, waits for the N-Plank to answer from its bootloader, sends the firmware\n"
+     "      file, and waits for it to answer from the new firmware. An N-Plank already\n"
+     "      waiting in its bootloader gets the firmware at once. Both files are checked\n"
+     "      first; the steps and the share of the firmware sent are told on standard error.",
+     runUpdate},
 };
 
 struct ExitStatus
@@ -69,6 +70,8 @@ const ExitStatus kExitStatuses[] = {
     {kNoController, "no N-Plank connected, or it went away during a send"},
     {kInBootloader, "the N-Plank is in its bootloader, waiting for a firmware update"},
     {kTimedOut, "the N-Plank did not answer, or take a send, within the timeout"},
+    {kUpdateFailed, "the firmware update failed once under way (the N-Plank did not return from a\n"
+                    "     restart, left, or stopped taking the firmware)"},
 };
 
 void printCommands(FILE *stream)
@@ -93,10 +96,13 @@ int help()
                 "\n"
                 "--timeout MS bounds every wait for the N-Plank: for its answer to the identity\n"
                 "request, and for a send beyond the time the file takes at the device's pace\n"
-                "(%g bytes per millisecond). Default: %d.\n"
+                "(%g bytes per millisecond). Default: %d. For update it also bounds each\n"
+                "restart of the N-Plank and each pause in its taking the firmware; without it,\n"
+                "update keeps the editor's limits (%d and %d ms).\n"
                 "\n"
                 "Exit status:\n",
-                PacedOutput::kDeviceBytesPerMs, kDefaultTimeoutMs);
+                UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs, FirmwareUpdate::Limits().restartMs,
+                FirmwareUpdate::Limits().progressMs);
     for (const ExitStatus &status : kExitStatuses)
         std::printf("  %d  %s\n", status.code, status.meaning);
     return 0;
@@ -107,9 +113,14 @@ int help()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    // The port layer's debug lines are for the editor's developers; QT_LOGGING_RULES brings them back.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    snd_lib_error_set_handler(&ignoreAlsaError);
+    // The port layer's debug lines, and the device link's lines on an update, are for the editor's
+    // developers: the companion says what happens in its own words. QT_LOGGING_RULES brings them back.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n"
+                                                    "nplank.devicelink=false\n"
+                                                    "nplank.firmwareupdate=false"));
+    // The companion says in one line of its own when the MIDI service is missing; the sound
+    // library's complaint at each attempt to open it would only repeat that.
+    MidiManager::silenceLibraryErrors();
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty())

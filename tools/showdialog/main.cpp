@@ -18,8 +18,14 @@
 // (tools/screenshot.sh --desktop --simulated) it lists its identity reply, then what playing
 // it sends.
 //
+// allsettings [BLOCK]: the All Settings window beside the editor's, at a block (global,
+// keyboard-streams, keys, bend-pad, cv-inputs, cv-outputs, gate-and-pitch), after a few edits:
+// some differ from the factory preset, one lies outside what the controller takes. Use
+// tools/screenshot.sh --desktop to take in both windows.
+//
 // Settings and resource files go to a temporary folder: the user's own are never touched.
 
+#include "allsettings/AllSettingsWindow.h"
 #include "device/ControllerSync.h"
 #include "device/FirmwareFile.h"
 #include "device/FirmwareUpdate.h"
@@ -36,6 +42,7 @@
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "window/PanelBinding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,9 +118,33 @@ int main(int argc, char *argv[])
                  };
                  for (const char *hex : played) {
                      const QByteArray bytes = QByteArray::fromHex(hex);
-                     window.midiMonitor()->slotShowMessage(MidiMessage(bytes.constData(), bytes.size()));
+                     window.midiMonitor()->showMessage(MidiMessage(bytes.constData(), bytes.size()));
                  }
              });
+         }},
+        {"allsettings",
+         [&] {
+             window.move(20, 35);
+             const QVariantMap edits{
+                 {"Keyboard_Velocity_Curve", "Sine"},      {"Keyboard_Pitch_Bend_Source", "Tilt"},
+                 {"Controller_Key_4_Note_Number", 63},     {"Controller_Key_4_Channel", 2},
+                 {"Globals_Gain", 120},                    {"Keyboard_Global_Mode", "Legato"},
+                 {"CV_Out_CV_1_MIDI_Input_Type", "CC#074"}, {"CV_Out_CV_1_Gain", 4000},
+                 {"Keyboard_Velocity_Max", 300},           {"Preset_Name", "Live set"},
+             };
+             for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+                 window.presetInterface()->slotStoreJson(it.key(), it.value());
+             window.panel()->slotRecallJson(window.presetInterface()->preset());
+             AllSettingsWindow *settings = window.allSettings();
+             settings->open();
+             const QString wanted = app.arguments().value(2, "global");
+             for (int block = 0; block < PresetSchema::blockCount; ++block) {
+                 const QString title = PresetSchema::blockTitle(PresetSchema::Block(block)).toLower().replace(' ', '-');
+                 if (title == wanted)
+                     settings->showBlock(PresetSchema::Block(block));
+             }
+             if (wanted == "keys")
+                 settings->showKey(4);
          }},
         // A notice with long texts and the most buttons one can have.
         {"notice",
@@ -166,7 +197,7 @@ int main(int argc, char *argv[])
          [&](std::function<void()> reached) {
              onceReady([&window] { window.form()->midi_channel->setValue(7); });
              ControllerSync *sync = window.controllerSync();
-             QObject::connect(sync, &ControllerSync::signalStatusChanged, &window, [&window, sync, reached] {
+             QObject::connect(sync, &ControllerSync::statusChanged, &window, [&window, sync, reached] {
                  if (window.form()->midi_channel->value() == 7 && !sync->isPending())
                      reached();
              });

@@ -1,0 +1,115 @@
+#include "allsettings/NumberField.h"
+
+#include "preset/ParameterDomain.h"
+
+#include <QLineEdit>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// A typed number is read as a 64-bit one: longer input is no number.
+constexpr int kLongestNumber = 18;
+
+}
+
+NumberField::NumberField(const ParameterDomain &domain, int shownOffset, const QString &specialText, QWidget *parent)
+    : SelectAllSpinbox(parent)
+    , offset(shownOffset)
+    , shownLowest(domain.minimum() + shownOffset)
+    , shownHighest(domain.maximum() + shownOffset)
+    , special(specialText)
+{
+    // A value is taken on Return, Tab or leaving the field, not at each digit typed.
+    setKeyboardTracking(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    narrowToDomain();
+}
+
+void NumberField::narrowToDomain()
+{
+    setRange(shownLowest, shownHighest);
+    setSpecialValueText(special);
+}
+
+bool NumberField::showStored(const QVariant &stored)
+{
+    const QSignalBlocker blocker(this);
+    qint64 whole = 0;
+    const bool exact = ParameterDomain::wholeNumber(stored, &whole);
+    const bool numeric = exact
+                         || (stored.isValid() && stored.userType() != QMetaType::QString
+                             && stored.canConvert<double>() && std::isfinite(stored.toDouble()));
+    if (!numeric) {
+        // Shown as text in place of a value below the range, which no change can reach.
+        narrowToDomain();
+        const QString text = stored.isValid() ? stored.toString() : QString();
+        setRange(shownLowest - 1, shownHighest);
+        setSpecialValueText(text.isEmpty() ? QStringLiteral("(none)") : text);
+        setValue(shownLowest - 1);
+        return false;
+    }
+    if (!exact)
+        whole = std::llround(qBound(-1e15, stored.toDouble(), 1e15));
+    const qint64 shown = qBound(qint64(INT_MIN / 2), whole + offset, qint64(INT_MAX / 2));
+    const bool inside = exact && shown >= shownLowest && shown <= shownHighest;
+    narrowToDomain();
+    if (shown < shownLowest || shown > shownHighest) {
+        // The special text stands for the domain's minimum only.
+        setSpecialValueText(QString());
+        setRange(int(qMin<qint64>(shownLowest, shown)), int(qMax<qint64>(shownHighest, shown)));
+    }
+    setValue(int(shown));
+    return inside;
+}
+
+std::optional<qint64> NumberField::takeTypedOutside()
+{
+    std::optional<qint64> typed;
+    typed.swap(typedOutside);
+    return typed;
+}
+
+QValidator::State NumberField::validate(QString &input, int &) const
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
+        return QValidator::Intermediate;
+    if (!specialValueText().isEmpty() && specialValueText().startsWith(text, Qt::CaseInsensitive))
+        return text.compare(specialValueText(), Qt::CaseInsensitive) == 0 ? QValidator::Acceptable
+                                                                          : QValidator::Intermediate;
+    bool isNumber = false;
+    text.toLongLong(&isNumber);
+    return isNumber && text.size() <= kLongestNumber ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+int NumberField::valueFromText(const QString &text) const
+{
+    const QString trimmed = text.trimmed();
+    if (!specialValueText().isEmpty() && trimmed.compare(specialValueText(), Qt::CaseInsensitive) == 0)
+        return minimum();
+    bool isNumber = false;
+    const qint64 typed = trimmed.toLongLong(&isNumber);
+    if (!isNumber)
+        return value();
+    if (typed < shownLowest || typed > shownHighest)
+        typedOutside = typed - offset;
+    return int(qBound<qint64>(shownLowest, typed, shownHighest));
+}
+
+QString NumberField::textFromValue(int value) const
+{
+    return QString::number(value);
+}
+
+// From a value outside the domain, the first step lands at the domain's nearer end.
+void NumberField::stepBy(int steps)
+{
+    if (value() >= shownLowest && value() <= shownHighest) {
+        SelectAllSpinbox::stepBy(steps);
+        return;
+    }
+    setValue(qBound(shownLowest, value() + steps, shownHighest));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The kernel's output buffer of a USB MIDI device on Linux, which drops whatever does not fit
+// at the moment it is sent, and the pace at which the device empties it.
+namespace UsbMidiBuffer {
+
+constexpr int bytes = 4096;
+// A full-speed USB MIDI device drains the buffer by one 64-byte packet per 1 ms frame, 16
+// four-byte USB-MIDI events of 3 SysEx bytes each.
+constexpr double drainBytesPerMs = 48.0;
+
+}
