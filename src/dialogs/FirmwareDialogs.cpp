@@ -186,13 +186,8 @@ void FirmwareDialogs::closeAllButProgress()
 
 void FirmwareDialogs::offerUpdate(Offer why)
 {
-    slotSetFwUpdateMessage(why);
-    dialogs->open(fwoodHost());
-}
-
-void FirmwareDialogs::slotSetFwUpdateMessage(Offer why)
-{
     fwoodUi()->oodLabel->setText(headline(why));
+    dialogs->open(fwood.host);
 }
 
 bool FirmwareDialogs::isUpdateShowing() const

@@ -42,7 +42,7 @@ public:
     void openAbout();
     // Closes every dialog here but the update at work, which only its end closes.
     void closeAllButProgress();
-    // Opens the out-of-date dialog with the headline for the reason.
+    // Opens the out-of-date dialog, its headline saying why.
     void offerUpdate(Offer why);
     // The progress dialog is open: an update is at work.
     bool isUpdateShowing() const;
@@ -63,9 +63,6 @@ public:
 signals:
     // A form has just been laid out on this host, hidden.
     void formBuilt(QWidget *host);
-
-public slots:
-    void slotSetFwUpdateMessage(FirmwareDialogs::Offer why);
 
 private:
     template <class Form>
