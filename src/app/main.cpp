@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
         window.raise();
         window.activateWindow();
     });
-    QObject::connect(window.presetInterface, &PresetInterface::signalSaved, &claim, &PresetFileClaim::follow);
+    QObject::connect(window.presetInterface(), &PresetInterface::signalSaved, &claim, &PresetFileClaim::follow);
     window.show();
     return app.exec();
 }

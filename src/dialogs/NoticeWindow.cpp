@@ -18,7 +18,7 @@ NoticeWindow::NoticeWindow(NoticeDialog::Notice notice)
     setStyleSheet(QStringLiteral("background: rgb(169, 169, 169);"));
     auto *area = new QWidget(this);
     area->setGeometry(rect());
-    dialogs = new DialogHosts(this, area);
+    dialogs = new DialogHosts(this, area, kSize);
     noticeDialog = new NoticeDialog(dialogs, this);
     const auto chosen = notice.chosen;
     notice.chosen = [this, chosen](int button) {

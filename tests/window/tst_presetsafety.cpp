@@ -2,6 +2,7 @@
 // editor starts with a complete preset, says what it found, and never loses what was sent.
 
 #include "dialogs/NoticeDialog.h"
+#include "editorFixture.h"
 #include "fileFaults.h"
 #include "encodedPreset.h"
 #include "preset/FactoryPreset.h"
@@ -12,11 +13,12 @@
 #include "preset/PresetSchema.h"
 #include "preset/ResourceFolder.h"
 #include "preset/SysExEncode.h"
-#include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/FailedSaveNotice.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -31,7 +33,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 const char kChildFolder[] = "NPLANK_TEST_EDIT_UNTIL_KILLED";
 const char kSentLine[] = "sent";
 
@@ -71,7 +72,7 @@ QByteArray document(const QVariantMap &preset, const QVariantMap &others = {})
 
 QPushButton *noticeButton(MainWindow &window, const QString &text)
 {
-    for (QPushButton *button : window.notices->host()->findChildren<QPushButton *>())
+    for (QPushButton *button : window.notices()->host()->findChildren<QPushButton *>())
         if (button->isVisible() && button->text() == text)
             return button;
     return nullptr;
@@ -86,31 +87,28 @@ int editUntilKilled(const QString &folder)
     MainWindow window;
     window.show();
     // Queued, so that it runs once the send's own handling, saving included, is over.
-    QObject::connect(window.presetInterface, &PresetInterface::signalSendEncodedJson, &window, [] {
+    QObject::connect(window.presetInterface(), &PresetInterface::signalSendEncodedJson, &window, [] {
         std::printf("%s\n", kSentLine);
         std::fflush(stdout);
     }, Qt::QueuedConnection);
-    window.ui->midi_channel->setValue(9);
+    window.form()->midi_channel->setValue(9);
     return QApplication::exec();
 }
 
 }
 
-class TestPresetSafety : public QObject
+class TestPresetSafety : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
     QByteArray lastSent;
 
-    QString presetPath() const { return home->resource("presets/nplank.json"); }
-
-    void startEditor()
+    // Keeping the last message the encoder built.
+    void openEditor()
     {
-        window = std::make_unique<MainWindow>();
-        connect(window->sysexEncode, &SysExEncode::signalEncodedPreset, this,
+        startEditor(Show::Hidden);
+        connect(window->sysexEncode(), &SysExEncode::signalEncodedPreset, this,
                 [this](unsigned char *data, int size) { lastSent = QByteArray(reinterpret_cast<char *>(data), size); },
                 Qt::DirectConnection);
         window->show();
@@ -127,13 +125,13 @@ private:
     // Drives the delayed send's ticks rather than waiting for its timer.
     void sendNow()
     {
-        PresetInterface *store = window->presetInterface;
+        PresetInterface *store = window->presetInterface();
         while (store->sendDelayRunning())
             store->slotSendTimeout();
         QVERIFY(!lastSent.isEmpty());
     }
 
-    const NoticeDialog::Notice *notice() const { return window->notices->current(); }
+    const NoticeDialog::Notice *notice() const { return window->notices()->current(); }
 
     // What keeps the preset file from being saved, as the musician's system might.
     void breakSaving(const QString &fault)
@@ -189,16 +187,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
+        makeHome(true);
         lastSent.clear();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void everyStateOfTheFile_data()
     {
@@ -231,10 +224,10 @@ private slots:
         QFETCH(bool, setAside);
         if (exists)
             writeFile(presetPath(), content);
-        startEditor();
+        openEditor();
 
-        QCOMPARE(window->ui->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
-        QCOMPARE(window->ui->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
+        QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
         QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
 
         QCOMPARE(notice() != nullptr, told);
@@ -249,7 +242,7 @@ private slots:
         if (setAside)
             QCOMPARE(readFile(kept), content);
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         QVariantMap edited = preset;
         edited.insert("Keyboard_Global_USB_1_Channel", 8);
@@ -274,7 +267,7 @@ private slots:
         preset.insert("Keyboard_Velocity_Curve", 12);
         const QByteArray original = document(preset);
         writeFile(presetPath(), original);
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QCOMPARE(notice()->headline, QStringLiteral("Settings brought into range"));
         QVERIFY(notice()->message.contains("8 values"));
@@ -286,13 +279,13 @@ private slots:
         const QVariantMap read = QJsonDocument::fromJson(original).toVariant().toMap().value("Preset").toMap();
         const QVariantMap within = PresetSchema::instance().withinDomains(read, &changed);
         QCOMPARE(changed.size(), 8);
-        QCOMPARE(window->ui->midi_channel->value(), 16);
-        QCOMPARE(window->ui->pressure_cc->value(), 127);
-        QCOMPARE(window->ui->tilt_cc->value(), -1);
+        QCOMPARE(window->form()->midi_channel->value(), 16);
+        QCOMPARE(window->form()->pressure_cc->value(), 127);
+        QCOMPARE(window->form()->tilt_cc->value(), -1);
         QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), within.value("Keyboard_Velocity_Curve").toString());
         QCOMPARE(readFile(presetPath()), document(within));
 
-        window->presetInterface->slotSendPreset();
+        window->presetInterface()->slotSendPreset();
         QCOMPARE(lastSent, presetMessage(within));
         QCOMPARE(presetIn(lastSent).value("Keyboard_Global_USB_1_Channel").toInt(), 15);
     }
@@ -324,8 +317,8 @@ private slots:
     void revertIsSavedAtOnce()
     {
         writeFile(presetPath(), document(ownPreset()));
-        startEditor();
-        window->slotRevertPreset();
+        openEditor();
+        window->menus()->revertPresetAction()->trigger();
         const QVariantMap saved = QJsonDocument::fromJson(readFile(presetPath())).toVariant().toMap().value("Preset").toMap();
         QCOMPARE(saved.value("Keyboard_Global_USB_1_Channel").toInt(), 0);
         QCOMPARE(saved.value("Keyboard_CC_00_Control_Number").toInt(), 1);
@@ -336,10 +329,10 @@ private slots:
     void startsWithAPipeAsThePresetFile()
     {
         QCOMPARE(mkfifo(QFile::encodeName(presetPath()).constData(), 0644), 0);
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QVERIFY(notice()->message.contains("pipe"));
-        QCOMPARE(window->ui->pressure_cc->value(), 1);
+        QCOMPARE(window->form()->pressure_cc->value(), 1);
         choose("OK");
 
         window->close();
@@ -364,11 +357,11 @@ private slots:
     {
         QFETCH(QString, fault);
         writeFile(presetPath(), document(ownPreset()));
-        startEditor();
+        openEditor();
         const QString title = window->windowTitle();
 
         breakSaving(fault);
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendSaving(fault);
         QVERIFY(notice());
         QCOMPARE(notice()->headline, QStringLiteral("The preset could not be saved"));
@@ -377,14 +370,14 @@ private slots:
         QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
         choose("Later");
 
-        window->ui->midi_channel->setValue(10);
+        window->form()->midi_channel->setValue(10);
         sendSaving(fault);
         QVERIFY(!notice());
         QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
         QVERIFY(!readFile(presetPath()).contains("\"Keyboard_Global_USB_1_Channel\": 9"));
 
         mendSaving(fault);
-        window->ui->midi_channel->setValue(11);
+        window->form()->midi_channel->setValue(11);
         sendNow();
         QVERIFY(!notice());
         QCOMPARE(window->windowTitle(), title);
@@ -394,7 +387,7 @@ private slots:
 
         // Once a save has gone through, the same trouble is told again.
         breakSaving(fault);
-        window->ui->midi_channel->setValue(12);
+        window->form()->midi_channel->setValue(12);
         sendSaving(fault);
         QVERIFY(notice());
         choose("Later");
@@ -412,9 +405,9 @@ private slots:
     void aFailedSaveCanBeTriedAgainOrMadeElsewhere()
     {
         QFETCH(QString, choice);
-        startEditor();
+        openEditor();
         breakSaving("folder deleted");
-        window->ui->pressure_cc->setValue(42);
+        window->form()->pressure_cc->setValue(42);
         sendNow();
         QVERIFY(notice());
         const QString elsewhere = home->path() + "/mine.json";
@@ -429,17 +422,17 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(files, "accept"));
         }
         QVERIFY(!notice());
-        QVERIFY(!window->presetInterface->isFileBehind());
+        QVERIFY(!window->presetInterface()->isFileBehind());
         const QString saved = choice == "Try Again" ? presetPath() : elsewhere;
-        QCOMPARE(window->presetInterface->filePath(), saved);
+        QCOMPARE(window->presetInterface()->filePath(), saved);
         QVERIFY(readFile(saved).contains("\"Keyboard_CC_00_Control_Number\": 42"));
 
         // The next start reads the file last saved.
         closeEditor();
         window.reset();
-        startEditor();
-        QCOMPARE(window->presetInterface->filePath(), saved);
-        QCOMPARE(window->ui->pressure_cc->value(), 42);
+        openEditor();
+        QCOMPARE(window->presetInterface()->filePath(), saved);
+        QCOMPARE(window->form()->pressure_cc->value(), 42);
     }
 
     void anotherProgramsChangeIsAskedAbout_data()
@@ -455,18 +448,18 @@ private slots:
     {
         QFETCH(QString, choice);
         writeFile(presetPath(), document(ownPreset()));
-        startEditor();
+        openEditor();
         QVariantMap theirs = factory();
         theirs.insert("Keyboard_CC_00_Control_Number", 21);
         writeFile(presetPath(), document(theirs));
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         QVERIFY(notice());
         QCOMPARE(notice()->headline, QStringLiteral("Another program changed the preset file"));
         QCOMPARE(readFile(presetPath()), document(theirs));
         QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
         // Further saves while the question is open write nothing and ask nothing more.
-        window->presetInterface->slotWriteJson();
+        window->presetInterface()->slotWriteJson();
         QCOMPARE(readFile(presetPath()), document(theirs));
 
         QVariantMap mine = ownPreset();
@@ -474,14 +467,14 @@ private slots:
         const QString elsewhere = home->path() + "/mine.json";
         choose(choice);
         if (choice == "Reload Theirs") {
-            QCOMPARE(window->ui->pressure_cc->value(), 21);
-            QCOMPARE(window->presetInterface->preset(), theirs);
+            QCOMPARE(window->form()->pressure_cc->value(), 21);
+            QCOMPARE(window->presetInterface()->preset(), theirs);
             sendNow();
             QCOMPARE(lastSent, presetMessage(theirs));
             QCOMPARE(readFile(presetPath()), document(theirs));
             // The musician's preset is a step back.
-            window->undoAction->trigger();
-            QCOMPARE(window->ui->midi_channel->value(), 9);
+            window->menus()->undoAction()->trigger();
+            QCOMPARE(window->form()->midi_channel->value(), 9);
         } else if (choice == "Keep Mine") {
             QCOMPARE(readFile(presetPath()), document(mine));
             QCOMPARE(readFile(presetPath() + ".theirs"), document(theirs));
@@ -514,14 +507,14 @@ private slots:
         writeFile(presetPath(), content);
         QCOMPARE(KeptCopy::keepLastGood(presetPath(), document(ownPreset())), QString());
         const QString copy = KeptCopy::lastGoodPath(presetPath());
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QCOMPARE(notice()->headline, QStringLiteral("A copy of your preset was kept"));
         QVERIFY(notice()->message.contains(copy));
         QCOMPARE(readFile(presetPath()), content);
         choose(choice);
         const QVariantMap expected = choice == "Use the Copy" ? ownPreset() : factory();
-        QCOMPARE(window->ui->pressure_cc->value(), expected.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->form()->pressure_cc->value(), expected.value("Keyboard_CC_00_Control_Number").toInt());
         QCOMPARE(readFile(presetPath()), document(expected));
         QCOMPARE(QFile::exists(copy), choice != "Use the Copy");
     }
@@ -534,19 +527,19 @@ private slots:
             QSettings settings;
             PresetLocation::remember(&settings, gone);
         }
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QCOMPARE(notice()->headline, QStringLiteral("Your preset file has moved"));
         QVERIFY(notice()->message.contains(gone));
         QVERIFY(notice()->message.contains(presetPath()));
         choose("OK");
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         closeEditor();
         window.reset();
-        startEditor();
+        openEditor();
         QVERIFY(!notice());
-        QCOMPARE(window->ui->midi_channel->value(), 9);
+        QCOMPARE(window->form()->midi_channel->value(), 9);
     }
 
     void failedSaveOnCloseAsks_data()
@@ -562,8 +555,8 @@ private slots:
     void failedSaveOnCloseAsks()
     {
         QFETCH(QString, choice);
-        startEditor();
-        window->ui->pressure_cc->setValue(42);
+        openEditor();
+        window->form()->pressure_cc->setValue(42);
         const QString folder = QFileInfo(presetPath()).path();
         QVERIFY(QDir(folder).removeRecursively());
 
@@ -597,7 +590,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
 
-        const QByteArray saved = PresetFile::documentText(window->presetInterface->jsonMap);
+        const QByteArray saved = PresetFile::documentText(window->presetInterface()->jsonMap);
         QVERIFY(saved.contains("\"Keyboard_CC_00_Control_Number\": 42"));
         QCOMPARE(readFile(presetPath()), choice == "Try Again" ? saved : QByteArray());
         QCOMPARE(readFile(elsewhere), choice.startsWith("Save Elsewhere") ? saved : QByteArray());
