@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -29,8 +30,9 @@ QString runtimeName(const QString &presetPath, const char *suffix)
 
 PresetFileClaim::PresetFileClaim(QObject *parent)
     : QObject(parent)
+    , server(std::make_unique<QLocalServer>())
 {
-    connect(&server, &QLocalServer::newConnection, this, &PresetFileClaim::answer);
+    connect(server.get(), &QLocalServer::newConnection, this, &PresetFileClaim::answer);
 }
 
 PresetFileClaim::~PresetFileClaim() = default;
@@ -71,13 +73,15 @@ bool PresetFileClaim::lockAndListen(const QString &presetPath)
     newLock->setStaleLockTime(0);
     if (!newLock->tryLock(0))
         return false;
-    server.close();
+    server->close();
     lock = std::move(newLock);
     claimed = presetPath;
     // A socket left by an editor that did not end cleanly is in the way.
     QLocalServer::removeServer(socketPath(presetPath));
-    if (!server.listen(socketPath(presetPath)))
-        qCWarning(lcClaim) << "cannot listen for later starts on" << presetPath << "-" << server.errorString();
+    if (server->listen(socketPath(presetPath)))
+        qCInfo(lcClaim) << "this editor holds" << presetPath << "and listens for later starts";
+    else
+        qCWarning(lcClaim) << "cannot listen for later starts on" << presetPath << "-" << server->errorString();
     return true;
 }
 
@@ -95,7 +99,7 @@ void PresetFileClaim::follow(const QString &presetPath)
 
 void PresetFileClaim::answer()
 {
-    while (QLocalSocket *later = server.nextPendingConnection()) {
+    while (QLocalSocket *later = server->nextPendingConnection()) {
         connect(later, &QLocalSocket::disconnected, later, &QObject::deleteLater);
         connect(later, &QLocalSocket::readyRead, this, [this, later] {
             if (!later->readAll().endsWith('\n'))

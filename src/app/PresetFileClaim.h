@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QLocalServer;
 
 // One editor per preset file. The first editor started on a file claims it: a lock file in the
 // user's runtime folder, named after the file's path, which the system frees with the process
@@ -31,19 +32,19 @@ public:
     // editor holds that file, and then stays where it is.
     void follow(const QString &presetPath);
 
-    // Where the lock for a preset file lies.
+    // Where the lock for a preset file lies, and the socket its holder listens on.
     static QString lockPath(const QString &presetPath);
+    static QString socketPath(const QString &presetPath);
 
 signals:
     // A later start on the same file asked for this editor.
     void anotherStartAsked();
 
 private:
-    static QString socketPath(const QString &presetPath);
     bool lockAndListen(const QString &presetPath);
     void answer();
 
     QString claimed;
     std::unique_ptr<QLockFile> lock;
-    QLocalServer server;
+    std::unique_ptr<QLocalServer> server;
 };
