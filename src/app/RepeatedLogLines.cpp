@@ -1,5 +1,8 @@
 #include "app/RepeatedLogLines.h"
 
+#include <QMutex>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,12 +17,16 @@ RepeatedLogLines &lines()
     return filter;
 }
 
-// Through the handler there was before, so that a count goes where the line it counts went.
+// Through the handler there was before, so that a count goes where the line it counts went, each
+// line under its own category.
 void write(const QVector<RepeatedLogLines::Line> &out, const QMessageLogContext &context)
 {
     for (const RepeatedLogLines::Line &line : out) {
+        const QByteArray category = line.category.toLatin1();
+        const QMessageLogContext lineContext(context.file, context.line, context.function,
+                                             category.isEmpty() ? nullptr : category.constData());
         if (previousHandler)
-            previousHandler(line.type, context, line.text);
+            previousHandler(line.type, lineContext, line.text);
         else
             std::fprintf(stderr, "%s\n", qPrintable(line.text));
     }
@@ -58,23 +65,32 @@ void RepeatedLogLines::install()
 
 QVector<RepeatedLogLines::Line> RepeatedLogLines::take(QtMsgType type, const char *category, const QString &text)
 {
-    const QString categoryName = QString::fromLatin1(category);
-    if (any && type == lastType && categoryName == lastCategory && text == lastText) {
-        ++repeats;
-        if (counting.elapsed() < countIntervalMs)
-            return {};
-        const QVector<Line> out{countLine()};
-        repeats = 0;
+    const Line line{type, QString::fromLatin1(category), text};
+    QVector<Line> out;
+    if (group > 0) {
+        if (line == recent.at(recent.size() - group + matched)) {
+            if (++matched < group)
+                return out;
+            matched = 0;
+            ++repeats;
+            if (counting.elapsed() >= countIntervalMs) {
+                out.append(countLine());
+                repeats = 0;
+                counting.start();
+            }
+            return out;
+        }
+        out = finish();
+    } else if (!recent.isEmpty() && line == recent.last()) {
+        // One line again: counted from its first repeat.
+        group = 1;
+        repeats = 1;
         counting.start();
         return out;
     }
-    QVector<Line> out = finish();
-    out.append({type, text});
-    any = true;
-    lastType = type;
-    lastCategory = categoryName;
-    lastText = text;
-    counting.start();
+    out.append(line);
+    remember(line);
+    findGroup();
     return out;
 }
 
@@ -83,11 +99,44 @@ QVector<RepeatedLogLines::Line> RepeatedLogLines::finish()
     QVector<Line> out;
     if (repeats > 0)
         out.append(countLine());
+    if (group > 0) {
+        const QVector<Line> broken = recent.mid(recent.size() - group, matched);
+        recent.clear();
+        for (const Line &line : broken) {
+            out.append(line);
+            remember(line);
+        }
+    }
+    group = 0;
+    matched = 0;
     repeats = 0;
     return out;
 }
 
+void RepeatedLogLines::remember(const Line &line)
+{
+    recent.append(line);
+    if (recent.size() > 2 * maxGroup)
+        recent.removeFirst();
+}
+
+void RepeatedLogLines::findGroup()
+{
+    for (int size = 2; size <= maxGroup && 2 * size <= recent.size(); ++size) {
+        const int start = recent.size() - 2 * size;
+        if (std::equal(recent.cbegin() + start, recent.cbegin() + start + size, recent.cbegin() + start + size)) {
+            group = size;
+            counting.start();
+            return;
+        }
+    }
+}
+
 RepeatedLogLines::Line RepeatedLogLines::countLine() const
 {
-    return {lastType, QStringLiteral("(the line above came %1 more time%2)").arg(repeats).arg(repeats == 1 ? "" : "s")};
+    const Line &last = recent.last();
+    const QString times = repeats == 1 ? QStringLiteral("1 more time") : QStringLiteral("%1 more times").arg(repeats);
+    if (group == 1)
+        return {last.type, last.category, QStringLiteral("(the line above came %1)").arg(times)};
+    return {last.type, last.category, QStringLiteral("(the %1 lines above came %2)").arg(group).arg(times)};
 }

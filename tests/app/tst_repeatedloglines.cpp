@@ -60,6 +60,22 @@ private slots:
             << QStringList{"D " + a.text, "W " + a.text};
         QTest::newRow("the same text in another category is another line")
             << QVector<Logged>{a, {QtDebugMsg, kPorts, a.text}} << QStringList{"D " + a.text, "D " + a.text};
+        const Logged c{QtDebugMsg, "nplank.devicelink", "not an identity reply - ignored"};
+        QTest::newRow("two lines again and again")
+            << QVector<Logged>{a, c, a, c, a, c, a, c, b}
+            << QStringList{"D " + a.text, "D " + c.text, "D " + a.text, "D " + c.text,
+                           "D (the 2 lines above came 2 more times)", "W " + b.text};
+        QTest::newRow("a repeat of a group broken off halfway is written as it came")
+            << QVector<Logged>{a, c, b, a, c, b, a, c, b, a, c, a}
+            << QStringList{"D " + a.text, "D " + c.text, "W " + b.text, "D " + a.text, "D " + c.text, "W " + b.text,
+                           "W (the 3 lines above came 1 more time)", "D " + a.text, "D " + c.text, "D " + a.text};
+        QTest::newRow("a group told at the end")
+            << QVector<Logged>{b, c, b, c, b, c} << QStringList{"W " + b.text, "D " + c.text, "W " + b.text, "D " + c.text,
+                                                                 "D (the 2 lines above came 1 more time)"};
+        QTest::newRow("five lines are no group")
+            << QVector<Logged>{a, b, c, a, {QtDebugMsg, kPorts, "x"}, a, b, c, a, {QtDebugMsg, kPorts, "x"}}
+            << QStringList{"D " + a.text, "W " + b.text, "D " + c.text, "D " + a.text, "D x",
+                           "D " + a.text, "W " + b.text, "D " + c.text, "D " + a.text, "D x"};
         QTest::newRow("counted again after another line")
             << QVector<Logged>{a, a, b, a, a, a}
             << QStringList{"D " + a.text, "D (the line above came 1 more time)", "W " + b.text, "D " + a.text,
@@ -72,13 +88,17 @@ private slots:
         QCOMPARE(::written(logged), written);
     }
 
-    // A flood of one line costs its count, not its size: 200 long lines make two.
-    void aFloodOfOneLineWritesTwo()
+    // The count is written under the category of the lines it counts.
+    void aCountKeepsItsLinesCategory()
     {
-        const Logged flood{QtDebugMsg, kDefault, QString(200, 'x')};
-        const QStringList out = written(QVector<Logged>(200, flood));
+        RepeatedLogLines filter;
+        filter.take(QtWarningMsg, kPorts, "dropped");
+        QVERIFY(filter.take(QtWarningMsg, kPorts, "dropped").isEmpty());
+        const QVector<RepeatedLogLines::Line> out = filter.take(QtDebugMsg, kDefault, "next");
         QCOMPARE(out.size(), 2);
-        QCOMPARE(out.last(), QString("D (the line above came 199 more times)"));
+        QCOMPARE(out.first().category, QString(kPorts));
+        QCOMPARE(out.first().type, QtWarningMsg);
+        QCOMPARE(out.last().category, QString(kDefault));
     }
 };
 
