@@ -21,8 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,18 +57,22 @@ long statusKb(const char *field)
     return -1;
 }
 
-// Runs the event loop until the condition holds; false after the time given.
+// Runs the event loop until the condition holds, looking every 10 ms; false after the time given.
 template <typename Condition>
 bool runUntil(Condition condition, qint64 timeoutMs)
 {
     QElapsedTimer waited;
     waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (condition() || waited.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start(10);
+    if (!condition())
+        loop.exec();
+    return condition();
 }
 
 // The longest gap between two ticks of a 1 ms timer, while it runs.
