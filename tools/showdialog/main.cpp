@@ -33,8 +33,11 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/FirmwareDialogs.h"
 #include "dialogs/NoticeDialog.h"
+#include "dialogs/NoticeWindow.h"
+#include "dialogs/PresetNotices.h"
 #include "dialogs/SettingsDialog.h"
 #include "monitor/MidiMonitor.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
@@ -62,6 +65,17 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+
+namespace {
+
+void writePresetFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+}
 
 int main(int argc, char *argv[])
 {
@@ -168,14 +182,62 @@ int main(int argc, char *argv[])
          [&] {
              const QString path = window.presetInterface()->filePath();
              QDir().mkpath(QFileInfo(path).path());
-             QFile file(path);
-             if (file.open(QIODevice::WriteOnly))
-                 file.write("{\"Preset\": {\"Globals_Gain\": 1");
-             file.close();
+             writePresetFile(path, "{\"Preset\": {\"Globals_Gain\": 1");
              window.presetInterface()->slotReadJson();
          }},
         // The preset folder does not exist in the temporary folder: closing cannot save.
         {"save-failed", [&] { window.close(); }},
+        // The same, while the editor runs: an edit's save fails.
+        {"save-failed-running",
+         [&] {
+             window.form()->midi_channel->setValue(7);
+             window.presetInterface()->slotWriteJson();
+         }},
+        // Another program rewrote the preset file after the editor saved it; the next save asks.
+        {"changed-elsewhere",
+         [&] {
+             PresetInterface *store = window.presetInterface();
+             QDir().mkpath(QFileInfo(store->filePath()).path());
+             store->slotWriteJson();
+             writePresetFile(store->filePath(), "{\"Preset\": {\"Globals_Gain\": 80}}");
+             window.form()->midi_channel->setValue(7);
+             store->slotWriteJson();
+         }},
+        // A file edited by hand with values its keys cannot hold, read as at start-up.
+        {"brought-into-range",
+         [&] {
+             const QString path = window.presetInterface()->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             writePresetFile(path, "{\"Preset\": {\"Keyboard_Global_USB_1_Channel\": 16, "
+                                   "\"Keyboard_CC_00_Control_Number\": 200, \"Globals_Gain\": 63.6}}");
+             window.presetInterface()->slotReadJson();
+         }},
+        // A rewrite in place cut short left the file empty, its last good content kept.
+        {"good-copy",
+         [&] {
+             const QString path = window.presetInterface()->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             KeptCopy::keepLastGood(path, "{\"Preset\": {\"Globals_Gain\": 80}}");
+             writePresetFile(path, QByteArray());
+             window.presetInterface()->slotReadJson();
+         }},
+        // The file last saved could not be used at start-up: told with both paths.
+        {"location-changed",
+         [&] {
+             const QString moved = window.presetInterface()->filePath();
+             window.notices()->show(PresetNotices::locationChanged(
+                 home.path() + "/app/Resources/presets/nplank.json", moved, moved + ".older"));
+         }},
+        // A second start that cannot reach the editor holding the preset file: its own window.
+        {"held",
+         [&] {
+             auto *held = new NoticeWindow(PresetNotices::heldByAnotherEditor(window.presetInterface()->filePath()));
+             held->setAttribute(Qt::WA_DeleteOnClose);
+             QTimer::singleShot(0, &window, [&window, held] {
+                 window.hide();
+                 held->show();
+             });
+         }},
         {"focus",
          [&] {
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
