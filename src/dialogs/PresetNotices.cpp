@@ -55,30 +55,27 @@ NoticeDialog::Notice PresetNotices::factoryPresetLoaded(const QString &path, con
 
 NoticeDialog::Notice PresetNotices::saveFailed(const QString &path, const QString &reason)
 {
-    NoticeDialog::Notice notice;
-    notice.headline = "The preset could not be saved";
-    notice.message = QString("%1\n\n%2\n\nTry again, save the preset in another file, or quit without saving: "
-                             "the settings not yet saved are then lost.")
-                         .arg(shown(path), reason);
-    notice.buttons = QStringList{"Try Again", "Save Elsewhere...", "Quit Without Saving"};
-    notice.acceptButton = TryAgain;
-    notice.escapeButton = TryAgain;
-    return notice;
+    return {"The preset could not be saved",
+            QString("%1\n\n%2\n\nTry again, save the preset in another file, or quit without saving: the settings "
+                    "not yet saved are then lost.")
+                .arg(shown(path), reason),
+            {"Try Again", "Save Elsewhere...", "Quit Without Saving"},
+            TryAgain,
+            TryAgain,
+            {}};
 }
 
 NoticeDialog::Notice PresetNotices::saveFailedWhileRunning(const QString &path, const QString &reason)
 {
-    NoticeDialog::Notice notice;
-    notice.headline = "The preset could not be saved";
-    notice.message = QString("%1\n\n%2\n\nYour latest settings are in the editor but not in the file: if the editor "
-                             "ended now, they would be lost. Try again once the file can be written, or save the "
-                             "preset in another file, where the editor keeps it from then on. Until it is saved, "
-                             "the window's title says so.")
-                         .arg(shown(path), reason);
-    notice.buttons = QStringList{"Try Again", "Save Elsewhere...", "Later"};
-    notice.acceptButton = TryAgainNow;
-    notice.escapeButton = Later;
-    return notice;
+    return {"The preset could not be saved",
+            QString("%1\n\n%2\n\nYour latest settings are in the editor but not in the file: if the editor ended "
+                    "now, they would be lost. Try again once the file can be written, or save the preset in another "
+                    "file, where the editor keeps it from then on. Until it is saved, the window's title says so.")
+                .arg(shown(path), reason),
+            {"Try Again", "Save Elsewhere...", "Later"},
+            TryAgainNow,
+            Later,
+            {}};
 }
 
 NoticeDialog::Notice PresetNotices::notSavedIn(const QString &path, const QString &reason)
@@ -91,16 +88,15 @@ NoticeDialog::Notice PresetNotices::notSavedIn(const QString &path, const QStrin
 
 NoticeDialog::Notice PresetNotices::changedElsewhere(const QString &path)
 {
-    NoticeDialog::Notice notice;
-    notice.headline = "Another program changed the preset file";
-    notice.message = QString("%1\n\nThe file has changed since the editor read it, and your latest settings are not "
-                             "in it yet. Reload theirs to use the file as it is now; keep yours to save your settings "
-                             "in its place, the other file kept beside it; or save yours in another file.")
-                         .arg(shown(path));
-    notice.buttons = QStringList{"Reload Theirs", "Keep Mine", "Save Mine Elsewhere..."};
-    notice.acceptButton = KeepMine;
-    notice.escapeButton = KeepMine;
-    return notice;
+    return {"Another program changed the preset file",
+            QString("%1\n\nThe file has changed since the editor read it, and your latest settings are not in it "
+                    "yet. Reload theirs to use the file as it is now; keep yours to save your settings in its place, "
+                    "the other file kept beside it; or save yours in another file.")
+                .arg(shown(path)),
+            {"Reload Theirs", "Keep Mine", "Save Mine Elsewhere..."},
+            KeepMine,
+            KeepMine,
+            {}};
 }
 
 NoticeDialog::Notice PresetNotices::broughtIntoDomain(const QString &path, const QStringList &keys, const QString &keptCopy)

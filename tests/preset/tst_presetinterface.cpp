@@ -21,6 +21,13 @@ void edit(PresetInterface &store, const QString &key, const QVariant &value)
     store.slotStoreJson(key, value);
 }
 
+// As the window does at start-up: the file found, then read.
+void readAtStart(PresetInterface &store)
+{
+    store.slotSetJsonPath();
+    store.slotReadJson();
+}
+
 QVariantMap presetOf(const QVariantMap &document)
 {
     return document.value(QStringLiteral("Preset")).toMap();
@@ -134,8 +141,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), content);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
 
         store.slotWriteJson();
         QCOMPARE(readFile(folder.path()), written);
@@ -264,8 +270,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), content);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         store.slotStoreJson(QStringLiteral("Keyboard_Velocity_Curve"), QStringLiteral("Sine"));
         store.slotWriteJson();
         store.slotWriteJson();
@@ -302,8 +307,7 @@ private slots:
         writeFile(folder.path(), content);
         PresetInterface store;
         QSignalSpy loaded(&store, &PresetInterface::signalFactoryPresetLoaded);
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QCOMPARE(loaded.count(), told ? 1 : 0);
         if (told) {
             QCOMPARE(loaded.first().at(0).toString(), folder.path());
@@ -326,8 +330,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QSignalSpy sent(&store, &PresetInterface::signalSendEncodedJson);
         const auto savedGain = [&folder] {
             return QJsonDocument::fromJson(readFile(folder.path())).toVariant().toMap().value("Preset").toMap().value("Keyboard_CC_00_Gain");
@@ -360,8 +363,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         store.slotWriteJson();
 
         const QByteArray damaged = "{\"Preset\": ";
@@ -443,8 +445,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QSignalSpy failed(&store, &PresetInterface::signalSaveFailed);
         QSignalSpy behind(&store, &PresetInterface::signalFileBehindChanged);
         QSignalSpy saved(&store, &PresetInterface::signalSaved);
@@ -490,8 +491,7 @@ private slots:
         if (hadFile)
             writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QVariantMap theirs = FactoryPreset::values();
         theirs.insert("Keyboard_Global_USB_1_Channel", 9);
         const QByteArray theirFile = PresetFile::documentText({{"Preset", theirs}});
@@ -544,8 +544,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QVERIFY(QFile::remove(folder.path()));
         QSignalSpy asked(&store, &PresetInterface::signalChangedElsewhere);
         store.slotWriteJson();
@@ -565,8 +564,7 @@ private slots:
         writeFile(folder.path(), original);
         PresetInterface store;
         QSignalSpy broughtIn(&store, &PresetInterface::signalBroughtIntoDomain);
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QCOMPARE(broughtIn.count(), 1);
         QCOMPARE(broughtIn.first().at(1).toStringList(),
                  QStringList({"Keyboard_CC_00_Control_Number", "Keyboard_Global_USB_1_Channel"}));
@@ -607,8 +605,7 @@ private slots:
         PresetInterface store;
         QSignalSpy offered(&store, &PresetInterface::signalGoodCopyFound);
         QSignalSpy factory(&store, &PresetInterface::signalFactoryPresetLoaded);
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QCOMPARE(offered.count(), copyKept ? 1 : 0);
         QCOMPARE(factory.count(), !copyKept && !content.isEmpty() ? 1 : 0);
         QCOMPARE(presetOf(store), FactoryPreset::values());
@@ -639,8 +636,7 @@ private slots:
         writeFile(folder.path(), content);
 
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QCOMPARE(store.jsonMap.value("Other").toList().size(), zeros + 1);
         edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 127);
         QCOMPARE(store.save(), QString());
@@ -659,8 +655,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         store.jsonMap.insert("Other", QString(PresetFile::maxFileSize, QLatin1Char('x')));
         QVERIFY(!store.save().isEmpty());
         QCOMPARE(readFile(folder.path()), kStoredFile);
