@@ -490,7 +490,7 @@ void MainWindow::slotInitMenuBar()
 MidiMonitor *MainWindow::midiMonitor()
 {
     if (!monitor) {
-        monitor = new MidiMonitor(sysexManager, this);
+        monitor = new MidiMonitor(sysexManager, presetInterface, this);
         // Its tool tips follow the musician's switch, as the panel's do.
         filterWidgets(monitor->findChildren<QWidget *>() << monitor, &toolTipFilter);
     }

@@ -1,26 +1,17 @@
 // The MIDI monitor in the real window, offscreen, listing what a simulated N-Plank plays.
 
-#include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
-#include "monitor/MidiMonitor.h"
-#include "simulatedController.h"
-#include "temporaryHome.h"
-#include "testBytes.h"
+#include "monitorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_midiMonitorForm.h"
-#include "window/MainWindow.h"
-#include "windowChecks.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QtTest>
 
 #include <functional>
-#include <memory>
 
 // A way of closing the monitor.
 using Closing = std::function<void(MidiMonitor *)>;
@@ -28,19 +19,9 @@ Q_DECLARE_METATYPE(Closing)
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = MonitorFixture::waitMs;
 // Long enough never to come during a test: the test refreshes the list itself.
 constexpr int kNeverMs = 3600 * 1000;
-
-std::unique_ptr<SimulatedController> plugIn()
-{
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = {1, 0, 0};
-    auto controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    return controller;
-}
 
 QString line(const QString &channel, const QString &message, const QString &note, const QString &value)
 {
@@ -49,27 +30,12 @@ QString line(const QString &channel, const QString &message, const QString &note
 
 }
 
-class TestMidiMonitor : public QObject
+class TestMidiMonitor : public QObject, private MonitorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
-    MidiMonitor *monitor = nullptr;
-    std::unique_ptr<QSignalSpy> arrived; // what the device link forwarded
-
     QStringList lines() const { return monitor->ui->messages->toPlainText().split('\n', Qt::SkipEmptyParts); }
-
-    // Plays the messages and waits until the device link has forwarded them all.
-    void play(const QList<QByteArray> &messages)
-    {
-        const int before = arrived->count();
-        for (const QByteArray &message : messages)
-            controller->sendMessage(toVector(message));
-        QTRY_COMPARE_WITH_TIMEOUT(arrived->count(), before + messages.size(), kWaitMs);
-    }
 
     void openMonitor()
     {
@@ -87,27 +53,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>();
-        QVERIFY(home->isValid());
-        window = std::make_unique<MainWindow>();
-        WindowChecks::showActive(window.get());
-        monitor = window->midiMonitor();
-        QVERIFY(monitor);
+        start();
         monitor->setRefreshInterval(1);
-
-        QSignalSpy version(window->sysexManager, &SysexManager::signalFWVersionNum);
-        controller = plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, kWaitMs);
-        arrived = std::make_unique<QSignalSpy>(window->sysexManager, &SysexManager::signalControllerMessage);
     }
 
-    void cleanup()
-    {
-        arrived.reset();
-        controller.reset();
-        window.reset();
-        home.reset();
-    }
+    void cleanup() { stop(); }
 
     // A window of its own: nothing dims the panel, which still takes the musician's edits.
     void opensBesideThePanel()
@@ -173,7 +123,7 @@ private slots:
         openMonitor();
         QCOMPARE(monitor->ui->status->text(), QString("No N-Plank connected: its messages appear here when it is."));
 
-        controller = plugIn();
+        controller = plugInCurrentController();
         QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{line("", "SysEx", "19 bytes", QString::fromUtf8("F0 7E 7F 06 02 00 01 5F …"))},
                                   kWaitMs);
         QCOMPARE(monitor->ui->status->text(), QString("Listening to the N-Plank."));
