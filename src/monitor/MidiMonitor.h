@@ -21,8 +21,8 @@ class Ui_midiMonitorForm;
 //
 // It listens to the device link, and to the preset, only while it is shown and not paused;
 // closed, it costs nothing. However fast messages come, the list is redrawn at most once per
-// refresh interval, and it and the lines waiting for it hold at most the history's number of
-// lines; the keys are drawn at most once a frame.
+// refresh interval, and only while it is shown; it and the messages waiting for it hold at most
+// the history's number of lines. The keys are drawn at most once a frame.
 class MidiMonitor : public QWidget
 {
     Q_OBJECT
