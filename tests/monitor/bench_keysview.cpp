@@ -18,7 +18,7 @@
 #include "monitor/LevelMeter.h"
 #include "monitor/MidiMonitor.h"
 #include "preset/PresetInterface.h"
-#include "connectedController.h"
+#include "editorFixture.h"
 #include "testFiles.h"
 #include "ui_midiMonitorForm.h"
 
@@ -32,10 +32,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -225,8 +225,8 @@ int main(int argc, char *argv[])
     PresetInterface store;
     auto *monitor = new MidiMonitor(&link, &store, &editor);
     QSignalSpy version(&link, &SysexManager::signalFWVersionNum);
-    const std::unique_ptr<SimulatedController> controller = plugInCurrentController();
-    if (!version.wait(kWaitMs)) {
+    const auto controller = std::make_unique<SimulatedController>(EditorFixture::usbController());
+    if (!controller->plugIn() || !version.wait(kWaitMs)) {
         std::fprintf(stderr, "the simulated N-Plank did not answer\n");
         return 1;
     }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "connectedController.h"
 #include "device/SysexManager.h"
+#include "editorFixture.h"
 #include "monitor/MidiMonitor.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "window/MainWindow.h"
-#include "windowChecks.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,49 +12,40 @@
 #include <memory>
 
 // The editor's window, shown offscreen, with its MIDI monitor made and a simulated N-Plank
-// plugged in that has answered; what the device link forwards from it is counted. Each test
-// starts one in its init() and stops it in its cleanup().
-class MonitorFixture
+// plugged in that has answered; what the device link forwards from it is counted. A test class
+// derives from it, calls startMonitor() in its init() and stopMonitor() in its cleanup().
+class MonitorFixture : protected EditorFixture
 {
-public:
-    static constexpr int waitMs = 10000;
-
-    void start()
+protected:
+    void startMonitor()
     {
-        home = std::make_unique<TemporaryHome>();
-        QVERIFY(home->isValid());
-        window = std::make_unique<MainWindow>();
-        WindowChecks::showActive(window.get());
+        makeHome(false);
+        startEditor(Show::Active);
         monitor = window->midiMonitor();
         QVERIFY(monitor);
 
-        QSignalSpy version(window->sysexManager, &SysexManager::signalFWVersionNum);
-        controller = plugInCurrentController();
-        QVERIFY(version.wait(waitMs));
-        arrived = std::make_unique<QSignalSpy>(window->sysexManager, &SysexManager::signalControllerMessage);
+        QSignalSpy version(window->sysexManager(), &SysexManager::signalFWVersionNum);
+        plugIn();
+        QVERIFY(waitForSignals(version, 1));
+        arrived = std::make_unique<QSignalSpy>(window->sysexManager(), &SysexManager::signalControllerMessage);
     }
 
-    void stop()
+    void stopMonitor()
     {
         arrived.reset();
-        controller.reset();
-        window.reset();
-        home.reset();
+        monitor = nullptr;
+        tearDown();
     }
 
     // Plays the messages and waits until the device link has forwarded them all.
     void play(const QList<QByteArray> &messages)
     {
-        const int expected = arrived->count() + messages.size();
+        const int before = arrived->count();
         for (const QByteArray &message : messages)
             controller->sendMessage(toVector(message));
-        while (arrived->count() < expected)
-            QVERIFY(arrived->wait(waitMs));
+        QVERIFY(waitForSignals(*arrived, before + messages.size()));
     }
 
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
     MidiMonitor *monitor = nullptr;
     std::unique_ptr<QSignalSpy> arrived; // what the device link forwarded
 };

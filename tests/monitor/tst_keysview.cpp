@@ -31,7 +31,6 @@ Q_DECLARE_METATYPE(Hiding)
 
 namespace {
 
-constexpr int kWaitMs = MonitorFixture::waitMs;
 constexpr int pad = KeyMapping::bendPad;
 
 MidiMessage message(const char *hex)
@@ -117,7 +116,7 @@ private:
 
     void storePreset(const QString &key, const QVariant &value)
     {
-        window->presetInterface->slotStoreJson(key, value);
+        window->presetInterface()->slotStoreJson(key, value);
     }
 
     // The colour drawn at a point of the keyboard picture.
@@ -126,7 +125,7 @@ private:
 private slots:
     void init()
     {
-        start();
+        startMonitor();
         keys = monitor->ui->keys;
         frames = std::make_unique<QSignalSpy>(keys, &KeysView::frameShown);
     }
@@ -134,7 +133,7 @@ private slots:
     void cleanup()
     {
         frames.reset();
-        stop();
+        stopMonitor();
     }
 
     // One switch between the two views; the window makes room for the keys.
@@ -285,11 +284,11 @@ private slots:
     {
         openKeys();
         QCOMPARE(keys->keyboard()->noteName(0), QString("C4"));
-        window->ui->pressure_cc->setValue(-1);
+        window->form()->pressure_cc->setValue(-1);
         QCOMPARE(keys->meterCaption(KeysView::ChannelPressure)->text(), QString("Channel pressure: keyboard pressure"));
         QCOMPARE(keys->keyboardStreams()->text(),
                  QString("The keyboard plays on channel 1; its pressure goes as channel pressure, its tilt as CC 1."));
-        window->ui->midi_channel->setValue(5);
+        window->form()->midi_channel->setValue(5);
         QVERIFY(keys->keyboardStreams()->text().startsWith("The keyboard plays on channel 5;"));
         storePreset("Controller_Bend_Pad_00_Pressure_Control_Number", 90);
         QCOMPARE(keys->meterCaption(KeysView::BendPadPressure)->text(), QString("Bend pad pressure, CC 90"));

@@ -4,6 +4,7 @@
 #include "monitorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_midiMonitorForm.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,7 +20,6 @@ Q_DECLARE_METATYPE(Closing)
 
 namespace {
 
-constexpr int kWaitMs = MonitorFixture::waitMs;
 // Long enough never to come during a test: the test refreshes the list itself.
 constexpr int kNeverMs = 3600 * 1000;
 
@@ -53,11 +53,11 @@ private:
 private slots:
     void init()
     {
-        start();
+        startMonitor();
         monitor->setRefreshInterval(1);
     }
 
-    void cleanup() { stop(); }
+    void cleanup() { stopMonitor(); }
 
     // A window of its own: nothing dims the panel, which still takes the musician's edits.
     void opensBesideThePanel()
@@ -68,13 +68,13 @@ private slots:
         QVERIFY(monitor->isWindow());
         QVERIFY(!window->geometry().intersects(monitor->geometry()));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QCOMPARE(window->dialogs->topmost(), nullptr);
+        QCOMPARE(window->dialogs()->topmost(), nullptr);
 
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->ui->midi_channel->setFocus();
-        QTest::keyClick(window->ui->midi_channel, Qt::Key_Up);
-        QCOMPARE(window->ui->midi_channel->value(), 2);
+        window->form()->midi_channel->setFocus();
+        QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
+        QCOMPARE(window->form()->midi_channel->value(), 2);
         QVERIFY(monitor->isVisible());
     }
 
@@ -119,11 +119,11 @@ private slots:
     void listsAControllerFromItsFirstMessage()
     {
         controller.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager->isConnected(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager()->isConnected(), kWaitMs);
         openMonitor();
         QCOMPARE(monitor->ui->status->text(), QString("No N-Plank connected: its messages appear here when it is."));
 
-        controller = plugInCurrentController();
+        plugIn();
         QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{line("", "SysEx", "19 bytes", QString::fromUtf8("F0 7E 7F 06 02 00 01 5F …"))},
                                   kWaitMs);
         QCOMPARE(monitor->ui->status->text(), QString("Listening to the N-Plank."));
@@ -284,7 +284,7 @@ private slots:
     {
         QFETCH(bool, shown);
         if (!shown)
-            window->toolTipsAction->trigger();
+            window->menus()->toolTipsAction()->trigger();
         openMonitor();
         QWidget *button = monitor->ui->pause;
         QVERIFY(!button->toolTip().isEmpty());
