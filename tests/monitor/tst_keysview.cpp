@@ -22,6 +22,7 @@
 #endif
 #include <malloc.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -332,28 +333,38 @@ private slots:
         QVERIFY(shown() == before);
     }
 
-    // However much comes, the view holds the same: the newest of everything, drawn at most once
-    // a frame. A million messages of every kind it reads, into the shown view.
+    // However much comes, the monitor holds the same: the newest of everything, drawn at most
+    // once a frame, and behind the keys no more waiting for the list than its history. A million
+    // messages of every kind the keys read, as the device link hands them over.
     void aFloodKeepsMemoryBounded()
     {
         openKeys();
+        SysexManager *link = window->sysexManager();
+        // The spy would keep every one of them.
+        arrived.reset();
         const MidiMessage kinds[] = {message("90 3C 64"), message("A0 3C 57"), message("B0 3D 1E"), message("D0 30"),
                                      message("E0 00 50"), message("80 3C 00"), message("90 7F 5A"), message("B0 6E 46")};
-        constexpr int kinds_count = int(std::size(kinds));
-        std::vector<MidiMessage> controllers;
-        for (int number = 0; number < KeyMapping::midiNumbers; ++number) {
-            const char bytes[] = {char(0xB0), char(number), char(number % 100)};
-            controllers.emplace_back(bytes, 3);
-        }
+        constexpr int kindCount = int(std::size(kinds));
+        // Every other message a controller number in turn, its value rising each round, so that
+        // only the newest value of each is right.
+        std::array<int, KeyMapping::midiNumbers> lastValues {};
         const auto flood = [&](int count) {
             for (int i = 0; i < count; ++i) {
-                keys->take(i % 2 ? kinds[i / 2 % kinds_count] : controllers[size_t(i / 2) % controllers.size()]);
+                if (i % 2) {
+                    emit link->signalControllerMessage(kinds[i / 2 % kindCount]);
+                } else {
+                    const int number = i / 2 % KeyMapping::midiNumbers;
+                    lastValues[size_t(number)] = i / 2 / KeyMapping::midiNumbers % KeyMapping::midiNumbers;
+                    const char bytes[] = {char(0xB0), char(number), char(lastValues[size_t(number)])};
+                    emit link->signalControllerMessage(MidiMessage(bytes, 3));
+                }
                 if (i % 1000 == 0)
                     QCoreApplication::processEvents();
             }
             QCoreApplication::processEvents();
         };
-        // Every kind, every controller number and every frame's text have been seen once.
+        // Every kind, every controller number and every frame's text have been seen once, and the
+        // list's history has filled.
         flood(100000);
         const size_t before = heapInUse();
         frames->clear();
@@ -367,11 +378,24 @@ private slots:
                  qPrintable(QString("%1 frames in %2 ms").arg(frames->count()).arg(elapsed)));
 
         // The newest of each shows.
-        QVERIFY(showsSoon([&] { return shown().controller(127) != KeysState::noValue; }));
-        QCOMPARE(shown().controller(127), 27);
+        QVERIFY(showsSoon([&] { return shown().controller(0) == lastValues[0]; }));
+        const KeyMapping factory;
+        for (int number = 0; number < KeyMapping::midiNumbers; ++number) {
+            if (!factory.isMapped(number))
+                QCOMPARE(shown().controller(number), lastValues[size_t(number)]);
+        }
         QCOMPARE(keys->meter(KeysView::PitchBend)->value(), 2048);
         QCOMPARE(keys->meter(KeysView::ChannelPressure)->value(), 48);
         QCOMPARE(keys->meter(KeysView::BendPadPressure)->value(), 70);
+
+        // The list, shown again, has the newest of them up to its history.
+        QTest::mouseClick(monitor->ui->showList, Qt::LeftButton);
+        monitor->refresh();
+        const QStringList listed = monitor->ui->messages->toPlainText().split('\n');
+        QCOMPARE(listed.size(), MidiMonitor::defaultHistoryLines);
+        // The last two: controller number 31 in its last round, then the bend pad's pressure.
+        QCOMPARE(listed.mid(listed.size() - 2),
+                 (QStringList{QString("1\tCC 31\t\t%1").arg(lastValues[31]), "1\tCC 110\t\t70"}));
     }
 
     // Clear empties the keys too; closing forgets them, as the list forgets its lines.
