@@ -6,7 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
-// The controller's 25 keys as KeyboardDrawing lays them out, each with the note it plays. One key is selected: a click, or the arrow keys, select another.
+// The controller's 25 keys as KeyboardDrawing lays them out, each with the note it plays. One key
+// is selected: a click, or the arrow keys, select another.
 class KeyboardPicture : public QWidget
 {
     Q_OBJECT
