@@ -1,6 +1,7 @@
 // The MIDI monitor's Keys view in the real window, offscreen: what a simulated N-Plank plays,
 // on its keys, bend pad and meters, labelled from the current preset.
 
+#include "heapInUse.h"
 #include "monitor/KeysView.h"
 #include "monitor/LevelMeter.h"
 #include "monitor/LiveKeyboard.h"
@@ -16,11 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
-#include <malloc.h>
 
 #include <array>
 #include <functional>
@@ -38,16 +34,6 @@ MidiMessage message(const char *hex)
 {
     const QByteArray bytes = QByteArray::fromHex(hex);
     return MidiMessage(bytes.constData(), bytes.size());
-}
-
-// Bytes the program holds on its heap: AddressSanitizer's count where it replaces malloc.
-size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 QString accessibleText(QObject *object, QAccessible::Text text)
