@@ -92,6 +92,14 @@ private slots:
         QTest::newRow("a note on cut short") << QStringList{"90 3C"} << QVariantMap() << 0 << Touch{};
         QTest::newRow("a status byte for a data byte") << QStringList{"90 BC 64"} << QVariantMap() << 0 << Touch{};
         QTest::newRow("SysEx") << QStringList{"F0 3C 64 F7"} << QVariantMap() << 0 << Touch{};
+        QTest::newRow("an empty message") << QStringList{""} << QVariantMap() << 0 << Touch{};
+        QTest::newRow("data bytes without a status") << QStringList{"3C 64 7F"} << QVariantMap() << 0 << Touch{};
+        QTest::newRow("a clock tick while held")
+            << QStringList{"90 3C 64", "F8"} << QVariantMap() << 0 << Touch{true, 100, none, none};
+        QTest::newRow("a pressure with its top bit set")
+            << QStringList{"90 3C 64", "A0 3C D7"} << QVariantMap() << 0 << Touch{true, 100, none, none};
+        QTest::newRow("a note off cut short")
+            << QStringList{"90 3C 64", "80 3C"} << QVariantMap() << 0 << Touch{true, 100, none, none};
     }
 
     void touches()
@@ -131,6 +139,8 @@ private slots:
         QTest::newRow("bend highest") << QStringList{"E0 7F 7F"} << none << 8191;
         QTest::newRow("bend of -1") << QStringList{"E0 7F 3F"} << none << -1;
         QTest::newRow("the last of each") << QStringList{"D0 10", "E0 00 50", "D0 20", "E0 00 30"} << 32 << -2048;
+        QTest::newRow("a channel pressure with its top bit set") << QStringList{"D0 10", "D0 D7"} << 16 << -99999;
+        QTest::newRow("a bend cut short") << QStringList{"E0 00 50", "E0 7F"} << none << 2048;
     }
 
     void meters()
