@@ -182,7 +182,7 @@ void MainWindow::slotSendPreset()
 MidiMonitor *MainWindow::midiMonitor()
 {
     if (!monitor) {
-        monitor = new MidiMonitor(device, this);
+        monitor = new MidiMonitor(device, store, this);
         // Its tool tips follow the musician's switch, as the panel's do.
         followToolTipSwitch(monitor->findChildren<QWidget *>() << monitor);
     }

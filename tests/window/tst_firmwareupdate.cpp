@@ -10,6 +10,7 @@
 #include "dialogs/NoticeDialog.h"
 #include "ports/Delivery.h"
 #include "editorFixture.h"
+#include "heapInUse.h"
 #include "simulatedController.h"
 #include "testBytes.h"
 #include "testFirmware.h"
@@ -24,7 +25,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -71,13 +71,6 @@ QByteArray firmwareReceived(const SimulatedController &controller)
         if (TestFirmware::hasCommand(received[i], TestFirmware::kBlockCommand))
             all += toBytes(received[i]);
     return all;
-}
-
-// Bytes in use by the allocator: small blocks on the heap and large ones mapped on their own.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // As a device would send, no faster than the editor reads: until the editor's MIDI input has

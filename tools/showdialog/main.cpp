@@ -14,9 +14,9 @@
 // delayed send taken by it, or a send to its port closed behind the link's back. The window shows
 // once the state is reached.
 //
-// monitor: the MIDI monitor window beside the editor's; with a simulated N-Plank
+// monitor [keys]: the MIDI monitor window beside the editor's; with a simulated N-Plank
 // (tools/screenshot.sh --desktop --simulated) it lists its identity reply, then what playing
-// it sends.
+// it sends; with keys, its Keys view shows keys held with pressure and tilt, and the bend pad.
 //
 // allsettings [BLOCK]: the All Settings window beside the editor's, at a block (global,
 // keyboard-streams, keys, bend-pad, cv-inputs, cv-outputs, gate-and-pitch), after a few edits:
@@ -41,6 +41,7 @@
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
+#include "ui_midiMonitorForm.h"
 #include "ui_MainWindow.h"
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
@@ -124,15 +125,28 @@ int main(int argc, char *argv[])
          [&] {
              // Both windows on the picture's screen.
              window.move(20, 35);
-             window.midiMonitor()->open();
-             QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [&] {
-                 const char *const played[] = {
+             MidiMonitor *monitor = window.midiMonitor();
+             const bool keys = app.arguments().value(2) == "keys";
+             if (keys)
+                 monitor->ui->showKeys->click();
+             monitor->open();
+             QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [monitor, keys] {
+                 const QStringList list{
                      "90 3C 64", "D0 2A", "D0 57", "B0 01 40", "E0 00 60", "E0 00 20", "80 3C 40",
                      "95 43 7F", "A5 43 33", "B5 4A 0C", "E5 7F 7F", "C5 05", "85 43 00",
                  };
-                 for (const char *hex : played) {
-                     const QByteArray bytes = QByteArray::fromHex(hex);
-                     window.midiMonitor()->showMessage(MidiMessage(bytes.constData(), bytes.size()));
+                 // The factory preset's keys: the bend pad pressed and bent, then four keys held
+                 // with pressure (poly pressure, or a key's own controller number), two of them
+                 // tilted, and controllers the preset gives no key.
+                 const QStringList played{
+                     "90 7F 5A", "B0 6E 46", "B0 6F 5C", "E0 00 50", "D0 30",
+                     "90 3C 64", "A0 3C 57", "B0 3D 1E", "90 40 46", "B0 44 36",
+                     "90 49 32", "A0 49 5F", "90 43 6E", "B0 4A 6E", "B0 4B 64",
+                     "B0 07 64", "B0 0B 7F", "B0 0A 40",
+                 };
+                 for (const QString &hex : keys ? played : list) {
+                     const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+                     monitor->showMessage(MidiMessage(bytes.constData(), bytes.size()));
                  }
              });
          }},
