@@ -18,10 +18,16 @@ bool watching = false;
 
 }
 
-// Paired with the operator delete below: memory that delete hands to free() must come from malloc().
+// Paired with the operator delete below: memory that delete hands to free() must come from
+// malloc(), the library's temporary buffers (taken with the nothrow form) included.
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+
 void *operator new(std::size_t size)
 {
-    if (void *pointer = std::malloc(size ? size : 1))
+    if (void *pointer = ::operator new(size, std::nothrow))
         return pointer;
     throw std::bad_alloc();
 }
