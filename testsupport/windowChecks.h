@@ -10,6 +10,7 @@
 #include "window/PanelBinding.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QLineEdit>
 #include <QToolTip>
 #include <QtTest>
@@ -70,6 +71,19 @@ inline void layOutFirmwareDialogs(MainWindow *window)
     for (QWidget *host : {firmware->aboutHost(), firmware->fwoodHost(), firmware->fwProgressHost(),
                           firmware->fwUpdateCompleteHost()})
         QVERIFY(host->isHidden());
+}
+
+// A menu item's text as the menu shows it: without the mark before its Alt letter ("&&" shows "&").
+inline QString shownText(const QAction *item)
+{
+    QString shown;
+    const QString text = item->text();
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 // The overlay and the dialog hosts that are showing, bottom first.
