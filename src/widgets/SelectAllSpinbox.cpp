@@ -22,6 +22,11 @@ const SpecialValueKey kSpecialValueKeys[] = {
 // Every field with a special value text has it at its minimum, -1.
 constexpr int kSpecialValue = -1;
 
+bool isUndoOrRedo(const QKeyEvent *key)
+{
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo);
+}
+
 }
 
 SelectAllSpinbox::SelectAllSpinbox(QWidget *parent)
@@ -42,8 +47,23 @@ bool SelectAllSpinbox::eventFilter(QObject *watched, QEvent *event)
     return QSpinBox::eventFilter(watched, event);
 }
 
+// Not taken over from the window's shortcuts: the window's undo and redo commands get the keys.
+bool SelectAllSpinbox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isUndoOrRedo(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QSpinBox::event(event);
+}
+
 void SelectAllSpinbox::keyPressEvent(QKeyEvent *event)
 {
+    // Reaches here only while the window's command cannot be chosen.
+    if (isUndoOrRedo(event)) {
+        event->ignore();
+        return;
+    }
     for (const SpecialValueKey &shortcut : kSpecialValueKeys) {
         if (specialValueText() == QLatin1String(shortcut.specialValueText) && event->key() == shortcut.key) {
             setValue(kSpecialValue);

@@ -180,7 +180,8 @@ void EditorMenus::setCloseDialogShown(bool shown)
 }
 
 // The hardware commands need the controller; while a dialog is open, no command may change what
-// is behind it: only the preferences' own revert works, and only on the settings dialog. Quit
+// is behind it: only the preferences' own revert, undo and redo work, and only on the settings
+// dialog. Quit
 // waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
 // edited: a change would be sent to it mid-update.
 void EditorMenus::updateActionStates()
@@ -193,7 +194,9 @@ void EditorMenus::updateActionStates()
     revertPreferences->setEnabled(!dialog || dialog == parts.settingsHost);
     preferences->setEnabled(!parts.firmware->isUpdateShowing());
     quit->setEnabled(!dialog);
-    undo->setEnabled(parts.history->canUndo() && !dialog);
-    redo->setEnabled(parts.history->canRedo() && !dialog);
+    // The settings dialog edits the preset too: its fields take undo and redo as the panel's do.
+    const bool presetShown = !dialog || dialog == parts.settingsHost;
+    undo->setEnabled(parts.history->canUndo() && presetShown);
+    redo->setEnabled(parts.history->canRedo() && presetShown);
     parts.files->setEnabled(!dialog);
 }

@@ -2,6 +2,9 @@
 // move the way their keys point, and quitting through the window's own close path.
 
 #include "dialogs/DialogHosts.h"
+#include "preset/PresetInterface.h"
+#include "window/EditorMenus.h"
+#include "window/PresetHistory.h"
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
@@ -11,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <cmath>
@@ -67,6 +71,8 @@ private slots:
     void focusedSliderShowsIt();
     void sliderMovesTheWayTheKeyPoints_data();
     void sliderMovesTheWayTheKeyPoints();
+    void undoFromAFieldUndoesThePreset_data();
+    void undoFromAFieldUndoesThePreset();
     void quitClosesLikeTheWindowsCloseButton();
     void quitWaitsForAnOpenDialog();
 
@@ -182,6 +188,60 @@ void TestKeyboard::sliderMovesTheWayTheKeyPoints()
     const int after = handleLeft(moved);
     QVERIFY(after >= 0);
     QVERIFY2((after - before) * direction > 0, qPrintable(QString("handle from %1 to %2").arg(before).arg(after)));
+}
+
+void TestKeyboard::undoFromAFieldUndoesThePreset_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("MIDI channel") << "midi_channel" << false << "11";
+    QTest::newRow("Pressure CC") << "pressure_cc" << false << "74";
+    QTest::newRow("Tilt CC") << "tilt_cc" << false << "20";
+    QTest::newRow("Bend range") << "bend_range" << false << "5";
+    QTest::newRow("Tilt bend range") << "bend_range_tilt" << false << "7";
+    QTest::newRow("on threshold, settings dialog") << "on_thresh" << true << "40";
+    QTest::newRow("pressure return, settings dialog") << "pressure_disabled_return" << true << "9";
+}
+
+// After typing a value, the field has the focus: Ctrl+Z there takes the preset back a step (not
+// the field's text), Ctrl+Shift+Z forward again; the field shows each and keeps the focus.
+void TestKeyboard::undoFromAFieldUndoesThePreset()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inSettings);
+    QFETCH(QString, typed);
+    if (inSettings)
+        window->menus()->preferencesAction()->trigger();
+    auto *field = window->findChild<QSpinBox *>(name);
+    QVERIFY(field && field->isVisible());
+    const int shownBefore = field->value();
+    const QVariantMap before = window->presetInterface()->preset();
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+    const QVariantMap after = window->presetInterface()->preset();
+    QVERIFY(after != before);
+    QCOMPARE(field->text(), typed);
+    // Back into the field, as the musician checking what they typed.
+    field->setFocus(Qt::MouseFocusReason);
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused, field);
+
+    QTest::keySequence(focused, QKeySequence(Qt::CTRL + Qt::Key_Z));
+    QCOMPARE(window->presetInterface()->preset(), before);
+    QCOMPARE(field->value(), shownBefore);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    // Undone by the history, not typed back by the field's text undo, which would be a new edit.
+    QVERIFY(window->presetHistory()->canRedo());
+
+    QTest::keySequence(focused, QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+    QCOMPARE(window->presetInterface()->preset(), after);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!window->presetHistory()->canRedo());
 }
 
 // Ctrl+Q writes the preset file and logs "closing...", as closing the window does.
