@@ -30,7 +30,6 @@ public:
     int highest() const { return shownHighest; }
 
 protected:
-    QValidator::State validate(QString &input, int &position) const override;
     int valueFromText(const QString &text) const override;
     QString textFromValue(int value) const override;
     void stepBy(int steps) override;

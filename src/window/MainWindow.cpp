@@ -15,6 +15,7 @@
 #include "widgets/AccessibleNames.h"
 #include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
+#include "window/FieldHints.h"
 #include "window/InterfaceFont.h"
 #include "window/PanelBinding.h"
 #include "window/PanelFocus.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     history = new PresetHistory(store, this);
     binding = new PanelBinding(ui->centralWidget, store, history);
     binding->slotRecallJson(store->preset());
+    hints = new FieldHints(ui->centralWidget);
     files = new PresetFileCommands(store, history, noticeDialog, settings, this);
     connect(history, &PresetHistory::presetRestored, binding, &PanelBinding::slotRecallJson);
     connect(files, &PresetFileCommands::presetReplaced, binding, &PanelBinding::slotRecallJson);
@@ -218,6 +220,9 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A number typed but not yet taken is taken as the focus leaves its field, and saved with the rest.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     if (!presetSaving->allowsClose()) {
         event->ignore();
         return;

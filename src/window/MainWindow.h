@@ -11,6 +11,7 @@ class AllSettingsWindow;
 class ControllerSync;
 class DialogHosts;
 class EditorMenus;
+class FieldHints;
 class FirmwareDialogs;
 class MidiMonitor;
 class NoticeDialog;
@@ -51,6 +52,8 @@ public:
     FirmwareDialogs *firmwareDialogs() const { return firmware; }
     PanelBinding *panel() const { return binding; }
     EditorMenus *menus() const { return editorMenus; }
+    // The line under each number field: what became of a number typed outside its range.
+    FieldHints *fieldHints() const { return hints; }
     // Undo and redo of the preset, and its files (the File menu).
     PresetHistory *presetHistory() const { return history; }
     PresetFileCommands *presetFiles() const { return files; }
@@ -92,6 +95,7 @@ private:
     PresetSaveOnClose *presetSaving = nullptr;
     PresetHistory *history = nullptr;
     PanelBinding *binding = nullptr;
+    FieldHints *hints = nullptr;
     PresetFileCommands *files = nullptr;
     EditorMenus *editorMenus = nullptr;
     ControllerSync *sync = nullptr;

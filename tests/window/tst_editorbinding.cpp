@@ -5,12 +5,15 @@
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
+#include "window/FieldHints.h"
 #include "window/MainWindow.h"
+#include "window/PresetHistory.h"
 #include "windowChecks.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSlider>
@@ -102,7 +105,9 @@ private slots:
     void changeKeepsARunningSendGoing();
     void recallShowsWithoutStoring_data();
     void recallShowsWithoutStoring();
-    void typedNumberStoresEachKeystroke();
+    void typedNumberStoresOnceWhenTaken();
+    void typedNumberOutsideTakesTheNearestEnd_data();
+    void typedNumberOutsideTakesTheNearestEnd();
     void clickEndsEditingOnlyOnThePanel_data();
     void clickEndsEditingOnlyOnThePanel();
     void revertStoresWhatChanges_data();
@@ -270,8 +275,9 @@ void TestEditorBinding::recallShowsWithoutStoring()
     QCOMPARE(described(stored), described(Stores{{"Globals_On_Thresh", 77}}));
 }
 
-// The field reports every keystroke; a burst of them ends in one send, carrying the last value.
-void TestEditorBinding::typedNumberStoresEachKeystroke()
+// However slowly the digits come, the field stores once, when Return takes them: one send, one
+// step of the history.
+void TestEditorBinding::typedNumberStoresOnceWhenTaken()
 {
     window->panel()->slotRecallJson(baselinePreset());
     WindowChecks::showActive(window.get());
@@ -282,16 +288,77 @@ void TestEditorBinding::typedNumberStoresEachKeystroke()
     PresetInterface *store = window->presetInterface();
     QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
     QSignalSpy sent(store, &PresetInterface::signalSendEncodedJson);
+    const QVariantMap before = store->preset();
 
-    QTest::keyClicks(field, "12");
+    QTest::keyClicks(field, "1");
+    // However long the pause, nothing has been taken: no send is on its way.
+    QVERIFY(!store->sendDelayRunning());
+    QTest::keyClicks(field, "2");
+    QCOMPARE(stored.count(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
 
-    QCOMPARE(described(stored),
-             described(Stores{{"Keyboard_CC_00_Control_Number", 1}, {"Keyboard_CC_00_Control_Number", 12}}));
+    QCOMPARE(described(stored), described(Stores{{"Keyboard_CC_00_Control_Number", 12}}));
     for (int tick = 0; tick <= PresetInterface::quietTicks; ++tick)
         store->slotSendTimeout();
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toMap().value("Keyboard_CC_00_Control_Number"), QVariant(12));
     QVERIFY(!store->sendDelayRunning());
+    window->presetHistory()->undo();
+    QCOMPARE(store->preset(), before);
+    QVERIFY(!window->presetHistory()->canUndo());
+}
+
+void TestEditorBinding::typedNumberOutsideTakesTheNearestEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("bend range 48") << "bend_range" << false << "48" << 12 << "48 is too high: set to 12";
+    QTest::newRow("MIDI channel 17") << "midi_channel" << false << "17" << 16 << "17 is too high: set to 16";
+    QTest::newRow("MIDI channel 0") << "midi_channel" << false << "0" << 1 << "0 is too low: set to 1";
+    QTest::newRow("tilt CC -4") << "tilt_cc" << false << "-4" << -1 << "-4 is too low: set to Bend";
+    QTest::newRow("on threshold 500") << "on_thresh" << true << "500" << 127 << "500 is too high: set to 127";
+}
+
+// The digit is not dropped: the number becomes the field's nearest end, and the line under the
+// field says so; a number inside the range shows no line.
+void TestEditorBinding::typedNumberOutsideTakesTheNearestEnd()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inSettings);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    QFETCH(QString, hint);
+    WindowChecks::showActive(window.get());
+    if (inSettings)
+        window->menus()->preferencesAction()->trigger();
+    auto *field = qobject_cast<QSpinBox *>(control(name));
+    QLabel *line = window->fieldHints()->line(field);
+    field->setValue(field->minimum() + 1);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(!line->isVisible());
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+
+    QCOMPARE(field->value(), shown);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), hint);
+    // Under the field, inside the window, clear of the next row.
+    QVERIFY(line->geometry().top() > field->geometry().bottom());
+    QVERIFY(line->parentWidget()->rect().contains(line->geometry()));
+    QVERIFY(line->fontMetrics().horizontalAdvance(hint) <= line->width());
+    for (QWidget *sibling : line->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sibling != line && sibling->isVisible() && sibling->geometry().left() < line->geometry().right())
+            QVERIFY2(!sibling->geometry().intersects(line->geometry()), qPrintable(sibling->objectName()));
+    }
 }
 
 void TestEditorBinding::clickEndsEditingOnlyOnThePanel_data()

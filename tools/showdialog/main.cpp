@@ -3,6 +3,7 @@
 //
 //     showdialog NAME                  (without a name: the list of names)
 //     showdialog focus <object name>
+//     showdialog typed                 (a number typed above its field's range, and the hint)
 //     showdialog menu <menu object name>      (FileMenu, EditMenu, ...; use screenshot.sh --desktop)
 //
 // or in one of the controller's states, with the connection indicator's tool tip open:
@@ -50,6 +51,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -176,6 +179,17 @@ int main(int argc, char *argv[])
          }},
         // The preset folder does not exist in the temporary folder: closing cannot save.
         {"save-failed", [&] { window.close(); }},
+        // 48 typed into the bend range and taken with Tab: the field's highest, and the line saying so.
+        {"typed",
+         [&] {
+             // Once the window is active, so that the field takes the keys.
+             QTimer::singleShot(300, &window, [field = window.form()->bend_range] {
+                 field->setFocus();
+                 field->findChild<QLineEdit *>()->setText("48");
+                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                 QApplication::sendEvent(field, &tab);
+             });
+         }},
         {"focus",
          [&] {
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
