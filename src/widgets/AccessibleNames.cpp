@@ -56,9 +56,11 @@ void describe(QWidget *root)
     }
 }
 
-void showConnection(QWidget *indicator, bool connected)
+void showConnection(QWidget *indicator, Connection connection)
 {
-    const QString name = connected ? "Connected" : "Not connected";
+    const QString name = connection == Connection::Connected      ? QStringLiteral("Connected")
+                         : connection == Connection::NotConnected ? QStringLiteral("Not connected")
+                                                                  : QStringLiteral("No MIDI service");
     if (indicator->accessibleName() == name)
         return;
     indicator->setAccessibleName(name);

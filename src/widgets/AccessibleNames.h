@@ -14,8 +14,11 @@ namespace AccessibleNames {
 // of them that has a tool tip by it. Call once the tool tips are in place.
 void describe(QWidget *root);
 
+// What the connection indicator shows.
+enum class Connection { NoService, NotConnected, Connected };
+
 // The indicator's name says what its image shows; a screen reader hears it change.
-void showConnection(QWidget *indicator, bool connected);
+void showConnection(QWidget *indicator, Connection connection);
 
 // Text as a screen reader should get it: no markup, one line. Automatic text is taken for rich
 // text when it looks like it, as Qt shows it.

@@ -9,9 +9,9 @@
 
 namespace {
 
-// %1 is the indicator image's state ("on" or "off"), %2 its colour variant.
+// %1 is the indicator's image for its state, %2 its colour variant.
 const char kIndicatorStyle[] =
-    "QLabel { border: none; image: url(:/ui/ui_images/connected_indicator_%1_%2.png); }"
+    "QLabel { border: none; image: url(:/ui/ui_images/%1_%2.png); }"
     "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
 
 }
@@ -24,19 +24,33 @@ ConnectionDisplay::ConnectionDisplay(QLabel *indicator, QWidget *window, SysexMa
     , device(device)
     , sync(sync)
     , notices(notices)
+    , connected(device->isConnected())
 {
-    connect(device, &SysexManager::signalConnected, this, &ConnectionDisplay::slotConnected);
+    connect(device, &SysexManager::signalConnected, this, [this](bool nowConnected) {
+        connected = nowConnected;
+        showConnection();
+    });
     connect(sync, &ControllerSync::statusChanged, this, &ConnectionDisplay::showControllerState);
     connect(sync, &ControllerSync::sendFailed, this, &ConnectionDisplay::tellSendFailed);
+    connect(device, &SysexManager::signalServiceChanged, this, &ConnectionDisplay::showConnection);
     connect(device, &SysexManager::signalServiceChanged, this, &ConnectionDisplay::showControllerState);
-    AccessibleNames::showConnection(indicator, device->isConnected());
+    showConnection();
     showControllerState();
 }
 
-void ConnectionDisplay::slotConnected(bool connected)
+// Without a MIDI service no controller can be found: said in the indicator's place, in its look,
+// rather than as a cable not plugged in.
+void ConnectionDisplay::showConnection()
 {
-    indicator->setStyleSheet(QString(kIndicatorStyle).arg(connected ? "on" : "off", "grey"));
-    AccessibleNames::showConnection(indicator, connected);
+    using AccessibleNames::Connection;
+    const Connection connection = !device->isServiceAvailable() ? Connection::NoService
+                                  : connected                   ? Connection::Connected
+                                                                : Connection::NotConnected;
+    const char *image = connection == Connection::NoService   ? "no_service_indicator"
+                        : connection == Connection::Connected ? "connected_indicator_on"
+                                                              : "connected_indicator_off";
+    indicator->setStyleSheet(QString(kIndicatorStyle).arg(image, "grey"));
+    AccessibleNames::showConnection(indicator, connection);
 }
 
 // A line is never wrapped: the tip is plain text.

@@ -8,8 +8,9 @@ class QLabel;
 class QWidget;
 class SysexManager;
 
-// The controller as the window shows it. At a glance: the indicator's image, and the title's
-// modified marker while the controller lacks settings the window shows. On demand: the
+// The controller as the window shows it. At a glance: the indicator's image (NO MIDI SERVICE in
+// place of NOT CONNECTED while there is no MIDI service to find a controller through), and the
+// title's modified marker while the controller lacks settings the window shows. On demand: the
 // indicator's tool tip, one part a line, first of all a missing MIDI service; screen readers hear
 // its name. And a notice when the settings could not be sent.
 class ConnectionDisplay : public QObject
@@ -20,10 +21,8 @@ public:
     ConnectionDisplay(QLabel *indicator, QWidget *window, SysexManager *device, ControllerSync *sync,
                       NoticeDialog *notices);
 
-public slots:
-    void slotConnected(bool connected);
-
 private:
+    void showConnection();
     void showControllerState();
     void tellSendFailed();
 
@@ -32,4 +31,5 @@ private:
     SysexManager *device;
     ControllerSync *sync;
     NoticeDialog *notices;
+    bool connected;
 };

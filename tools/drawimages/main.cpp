@@ -194,6 +194,7 @@ const Artwork kArtwork[] = {
     {"logo_orx", {126, 56}, logo, "ORVALIX"},
     {"connected_indicator_off", {170, 25}, indicatorOff, "NOT CONNECTED"},
     {"connected_indicator_on", {170, 25}, indicatorOn, "CONNECTED"},
+    {"no_service_indicator", {170, 25}, indicatorOff, "NO MIDI SERVICE"},
     {"settings_title", {177, 39}, settingsTitle, "SETTINGS"},
     {"dropdown_arrows", {5, 13}, dropdownArrows, ""},
 };
