@@ -5,6 +5,7 @@
 #include "dialogs/NoticeDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "ui_MainWindow.h"
+#include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
 #include "window/MainWindow.h"
 #include "window/PanelBinding.h"
@@ -71,6 +72,14 @@ inline void layOutFirmwareDialogs(MainWindow *window)
     for (QWidget *host : {firmware->aboutHost(), firmware->fwoodHost(), firmware->fwProgressHost(),
                           firmware->fwUpdateCompleteHost()})
         QVERIFY(host->isHidden());
+}
+
+// Whether the panel shows that the controller lacks settings the window shows: the mark beside
+// the connection indicator, also while the window is hidden.
+inline bool showsSettingsUnsent(const MainWindow *window)
+{
+    const QWidget *mark = window->findChild<QWidget *>(ConnectionDisplay::syncMarkName);
+    return mark && !mark->isHidden();
 }
 
 // A menu item's text as the menu shows it: without the mark before its Alt letter ("&&" shows "&").

@@ -14,18 +14,31 @@ const char kIndicatorStyle[] =
     "QLabel { border: none; image: url(:/ui/ui_images/%1_%2.png); }"
     "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
 
+// Dark on the panel's grey, in the indicator's letters, right of its longest caption.
+const char kSyncMarkStyle[] =
+    "QLabel { border: none; background: transparent; color: rgb(40, 40, 40); font: bold 9px 'Futura PT'; }"
+    "QToolTip { border: none; background-color: rgb(169, 169, 169); image: none; font: 11px 'Futura PT'; color: rgb(235, 235, 235); padding: 4px; }";
+constexpr int kSyncMarkLeft = 152; // from the indicator's left
+constexpr int kSyncMarkWidth = 45;
+
 }
 
 ConnectionDisplay::ConnectionDisplay(QLabel *indicator, QWidget *window, SysexManager *device, ControllerSync *sync,
                                      NoticeDialog *notices)
     : QObject(window)
     , indicator(indicator)
-    , window(window)
     , device(device)
     , sync(sync)
     , notices(notices)
     , connected(device->isConnected())
 {
+    syncMark = new QLabel(QStringLiteral("UNSENT"), indicator->parentWidget());
+    syncMark->setObjectName(syncMarkName);
+    syncMark->setStyleSheet(kSyncMarkStyle);
+    syncMark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    syncMark->setGeometry(indicator->x() + kSyncMarkLeft, indicator->y(), kSyncMarkWidth, indicator->height());
+    syncMark->setAccessibleName(QStringLiteral("Settings not yet on the N-Plank"));
+    syncMark->hide();
     connect(device, &SysexManager::signalConnected, this, [this](bool nowConnected) {
         connected = nowConnected;
         showConnection();
@@ -56,11 +69,13 @@ void ConnectionDisplay::showConnection()
 // A line is never wrapped: the tip is plain text.
 void ConnectionDisplay::showControllerState()
 {
-    window->setWindowModified(sync->isPending());
+    syncMark->setVisible(sync->isPending());
     QStringList parts = sync->statusLines();
     if (!device->isServiceAvailable())
         parts.prepend(MidiManager::noServiceMessage);
     indicator->setToolTip(parts.join('\n'));
+    syncMark->setToolTip(indicator->toolTip());
+    syncMark->setAccessibleDescription(indicator->toolTip());
 }
 
 void ConnectionDisplay::tellSendFailed()

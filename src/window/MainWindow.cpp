@@ -45,8 +45,7 @@ MainWindow::MainWindow(QWidget *parent)
     settings = new QSettings(this);
 
     ui->setupUi(this);
-    // The marker shows while the controller lacks settings the window shows ("*" on Linux).
-    setWindowTitle("N-Plank Editor[*]");
+    setWindowTitle("N-Plank Editor");
     setObjectName("MainWindow");
     panelSize = size();
     setFixedSize(panelSize);

@@ -155,9 +155,9 @@ private slots:
         QCOMPARE(storedPreset(), saved);
         expectShown(saved);
         QCOMPARE(readFile(presetPath()), presetDocument(saved));
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         expectSent(3, saved);
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
 
         window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), edited);
