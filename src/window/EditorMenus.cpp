@@ -17,10 +17,10 @@ namespace {
 
 const char kToolTipsKey[] = "toolTipsEnabled";
 
-// Over HTTPS, so that nobody on the way can swap the document.
-const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
-
 }
+
+// Over HTTPS, so that nobody on the way can swap the document.
+const char EditorMenus::manualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
 
 EditorMenus::EditorMenus(QWidget *window, QSettings *settings, ToolTipEventFilter *toolTips, const Parts &parts)
     : QObject(window)
@@ -165,7 +165,8 @@ void EditorMenus::slotEnableDisableToolTips()
 
 void EditorMenus::slotOpenDoc()
 {
-    QDesktopServices::openUrl(QUrl(kManualUrl, QUrl::TolerantMode));
+    if (!QDesktopServices::openUrl(QUrl(manualUrl, QUrl::TolerantMode)))
+        emit manualNotOpened();
 }
 
 void EditorMenus::setControllerConnected(bool connected)

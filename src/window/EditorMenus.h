@@ -57,6 +57,13 @@ public:
     // Hidden, "Close Dialog" and its shortcut do nothing.
     void setCloseDialogShown(bool shown);
 
+    // The user manual, on the maker's documentation server.
+    static const char manualUrl[];
+
+signals:
+    // No web browser could be started for the manual.
+    void manualNotOpened();
+
 public slots:
     void slotEnableDisableToolTips();
     void slotOpenDoc();

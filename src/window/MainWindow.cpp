@@ -25,6 +25,8 @@
 #include "window/WindowPlacement.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMenuBar>
@@ -131,6 +133,17 @@ void MainWindow::connectMenus()
         settingsForm->open();
     });
     connect(editorMenus->closeDialogAction(), &QAction::triggered, settingsForm, &SettingsDialog::close);
+    connect(editorMenus, &EditorMenus::manualNotOpened, noticeDialog, [this] {
+        NoticeDialog::Notice notice;
+        notice.headline = QStringLiteral("Manual not opened");
+        notice.message = QStringLiteral("No web browser could be started. The manual is at\n%1").arg(EditorMenus::manualUrl);
+        notice.buttons = QStringList{QStringLiteral("Copy Address"), QStringLiteral("OK")};
+        notice.chosen = [](int button) {
+            if (button == 0)
+                QGuiApplication::clipboard()->setText(EditorMenus::manualUrl);
+        };
+        noticeDialog->show(notice);
+    });
     connect(settingsForm, &SettingsDialog::closedByItsButton, editorMenus,
             [this] { editorMenus->setCloseDialogShown(false); });
 }

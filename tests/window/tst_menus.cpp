@@ -9,6 +9,8 @@
 #include "windowChecks.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMenu>
@@ -75,6 +77,7 @@ private slots:
     void dialogsFromTheMenus_data();
     void dialogsFromTheMenus();
     void manualOpensOverHttps();
+    void manualWithoutABrowserGivesItsAddress();
 
 private:
     QAction *action(const QString &text) const;
@@ -448,6 +451,30 @@ void TestMenus::manualOpensOverHttps()
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf")});
+    QVERIFY(!window->notices()->current());
+}
+
+// The test platform has no browser to start: the musician is told, with the address to copy.
+void TestMenus::manualWithoutABrowserGivesItsAddress()
+{
+    WindowChecks::showActive(window.get());
+    QGuiApplication::clipboard()->clear();
+
+    action("Documentation...")->trigger();
+
+    const NoticeDialog::Notice *notice = window->notices()->current();
+    QVERIFY(notice);
+    QVERIFY(window->notices()->host()->isVisible());
+    const QString address = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
+    QVERIFY2(notice->message.endsWith(address), qPrintable(notice->message));
+    QCOMPARE(notice->buttons.first(), QString("Copy Address"));
+    QList<QAbstractButton *> shown = window->notices()->host()->findChildren<QAbstractButton *>();
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](QAbstractButton *b) { return !b->isVisible() || b->text() != "Copy Address"; }),
+                shown.end());
+    QCOMPARE(shown.size(), 1);
+    QTest::mouseClick(shown.first(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QVERIFY(!window->notices()->current());
 }
 
 QTEST_MAIN(TestMenus)

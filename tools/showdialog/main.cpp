@@ -179,6 +179,8 @@ int main(int argc, char *argv[])
          }},
         // The preset folder does not exist in the temporary folder: closing cannot save.
         {"save-failed", [&] { window.close(); }},
+        // Help > Documentation... where no web browser can be started (as under Xvfb).
+        {"manual", [&] { window.menus()->slotOpenDoc(); }},
         // 48 typed into the bend range and taken with Tab: the field's highest, and the line saying so.
         {"typed",
          [&] {
