@@ -8,7 +8,7 @@
 namespace {
 
 // Dark grey: readable on the light panel and on the settings dialog's grey alike.
-const char kHintStyle[] = "QLabel { border: none; background: transparent; color: rgb(40, 40, 40); font: 9pt 'Futura PT'; }";
+const char kHintStyle[] = "QLabel { border: none; background: transparent; color: rgb(40, 40, 40); font: 11px 'Futura PT'; }";
 // The gap between two rows of fields.
 constexpr int kLineHeight = 19;
 
@@ -47,8 +47,23 @@ FieldHints::Hint &FieldHints::hintFor(QSpinBox *field)
     auto *timer = new QTimer(label);
     timer->setSingleShot(true);
     timer->setInterval(shownMs);
-    connect(timer, &QTimer::timeout, label, &QWidget::hide);
-    return *hints.insert(field, {label, timer});
+    auto hint = hints.insert(field, {label, timer, QString()});
+    connect(timer, &QTimer::timeout, this, [this, field] { showCaution(hints.value(field)); });
+    return *hint;
+}
+
+void FieldHints::setCaution(QSpinBox *field, const QString &caution)
+{
+    Hint &hint = hintFor(field);
+    hint.caution = caution;
+    if (!hint.timer->isActive())
+        showCaution(hint);
+}
+
+void FieldHints::showCaution(const Hint &hint)
+{
+    hint.label->setText(hint.caution);
+    hint.label->setVisible(!hint.caution.isEmpty());
 }
 
 void FieldHints::showClamped(QSpinBox *field, qint64 typed)

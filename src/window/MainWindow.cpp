@@ -13,6 +13,7 @@
 #include "preset/SysExEncode.h"
 #include "ui_MainWindow.h"
 #include "widgets/AccessibleNames.h"
+#include "window/ChannelModeCaution.h"
 #include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
 #include "window/FieldHints.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     binding = new PanelBinding(ui->centralWidget, store, history);
     binding->slotRecallJson(store->preset());
     hints = new FieldHints(ui->centralWidget);
+    new ChannelModeCaution(hints, ui->pressure_cc, ui->tilt_cc);
     files = new PresetFileCommands(store, history, noticeDialog, settings, this);
     connect(history, &PresetHistory::presetRestored, binding, &PanelBinding::slotRecallJson);
     connect(files, &PresetFileCommands::presetReplaced, binding, &PanelBinding::slotRecallJson);

@@ -5,6 +5,7 @@
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
+#include "window/ChannelModeCaution.h"
 #include "window/FieldHints.h"
 #include "window/MainWindow.h"
 #include "window/PresetHistory.h"
@@ -106,6 +107,9 @@ private slots:
     void recallShowsWithoutStoring_data();
     void recallShowsWithoutStoring();
     void typedNumberStoresOnceWhenTaken();
+    void channelModeNumbersAreCautioned_data();
+    void channelModeNumbersAreCautioned();
+    void channelModeCautionsFit();
     void typedNumberOutsideTakesTheNearestEnd_data();
     void typedNumberOutsideTakesTheNearestEnd();
     void clickEndsEditingOnlyOnThePanel_data();
@@ -306,6 +310,63 @@ void TestEditorBinding::typedNumberStoresOnceWhenTaken()
     window->presetHistory()->undo();
     QCOMPARE(store->preset(), before);
     QVERIFY(!window->presetHistory()->canUndo());
+}
+
+void TestEditorBinding::channelModeNumbersAreCautioned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("controller");
+    QTest::addColumn<QString>("caution"); // empty: none
+    for (const char *name : {"pressure_cc", "tilt_cc"}) {
+        QTest::addRow("%s 119", name) << name << 119 << "";
+        QTest::addRow("%s 120", name) << name << 120 << "CC 120: All Sound Off on most synths";
+        QTest::addRow("%s 123", name) << name << 123 << "CC 123: All Notes Off on most synths";
+        QTest::addRow("%s 127", name) << name << 127 << "CC 127: Poly On on most synths";
+        QTest::addRow("%s -1", name) << name << -1 << "";
+        QTest::addRow("%s 1", name) << name << 1 << "";
+    }
+}
+
+// Allowed, with one line under the field saying what the number does; the line follows the value
+// however it changes (typed, shown from a preset, undone) and goes with a harmless one.
+void TestEditorBinding::channelModeNumbersAreCautioned()
+{
+    QFETCH(QString, name);
+    QFETCH(int, controller);
+    QFETCH(QString, caution);
+    WindowChecks::showActive(window.get());
+    auto *field = qobject_cast<QSpinBox *>(control(name));
+    QLabel *line = window->fieldHints()->line(field);
+    field->setValue(125);
+    QVERIFY(line->isVisible());
+
+    WindowChecks::typeInto(field, QString::number(controller));
+
+    QCOMPARE(field->value(), controller);
+    QCOMPARE(line->isVisible(), !caution.isEmpty());
+    if (!caution.isEmpty())
+        QCOMPARE(line->text(), caution);
+    const QString key = name == "pressure_cc" ? "Keyboard_CC_00_Control_Number" : "Keyboard_CC_01_Control_Number";
+    QCOMPARE(window->presetInterface()->preset().value(key).toInt(), controller);
+    window->presetHistory()->undo();
+    QCOMPARE(line->isVisible(), !ChannelModeCaution::cautionFor(field->value()).isEmpty());
+}
+
+// Every caution fits its line, under each of the two fields.
+void TestEditorBinding::channelModeCautionsFit()
+{
+    for (QSpinBox *field : {window->form()->pressure_cc, window->form()->tilt_cc}) {
+        QLabel *line = window->fieldHints()->line(field);
+        // Its style sheet's font, as when it is shown.
+        line->ensurePolished();
+        for (int controller = 120; controller <= 127; ++controller) {
+            const QString caution = ChannelModeCaution::cautionFor(controller);
+            QVERIFY(!caution.isEmpty());
+            QVERIFY2(line->fontMetrics().horizontalAdvance(caution) <= line->width(),
+                     qPrintable(QString("%1: %2 px").arg(caution).arg(line->fontMetrics().horizontalAdvance(caution))));
+        }
+        QVERIFY(line->geometry().top() > field->geometry().bottom());
+    }
 }
 
 void TestEditorBinding::typedNumberOutsideTakesTheNearestEnd_data()

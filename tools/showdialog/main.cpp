@@ -181,6 +181,12 @@ int main(int argc, char *argv[])
         {"save-failed", [&] { window.close(); }},
         // Help > Documentation... where no web browser can be started (as under Xvfb).
         {"manual", [&] { window.menus()->slotOpenDoc(); }},
+        // Pressure on CC 121 and tilt on CC 123, channel mode messages: a caution under each.
+        {"caution",
+         [&] {
+             window.form()->pressure_cc->setValue(121);
+             window.form()->tilt_cc->setValue(123);
+         }},
         // 48 typed into the bend range and taken with Tab: the field's highest, and the line saying so.
         {"typed",
          [&] {
