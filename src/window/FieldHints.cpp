@@ -7,8 +7,8 @@
 
 namespace {
 
-// Dark grey: readable on the light panel and on the settings dialog's grey alike.
-const char kHintStyle[] = "QLabel { border: none; background: transparent; color: rgb(40, 40, 40); font: 11px 'Futura PT'; }";
+// In the letters' colour of the panel or dialog it is on.
+const char kHintStyle[] = "QLabel { border: none; background: transparent; font: 11px 'Futura PT'; }";
 // The gap between two rows of fields.
 constexpr int kLineHeight = 19;
 

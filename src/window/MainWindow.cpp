@@ -13,6 +13,7 @@
 #include "preset/SysExEncode.h"
 #include "ui_MainWindow.h"
 #include "widgets/AccessibleNames.h"
+#include "widgets/HighContrastLook.h"
 #include "window/ChannelModeCaution.h"
 #include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
@@ -26,6 +27,7 @@
 #include "window/WindowPlacement.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QCloseEvent>
@@ -33,6 +35,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+
+namespace {
+
+// The user's setting for the high-contrast look.
+const char kHighContrastKey[] = "highContrast";
+
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -88,7 +97,20 @@ MainWindow::MainWindow(QWidget *parent)
     new PanelFocus(this);
     setUpControllerSync();
     AccessibleNames::describe(this);
+    setUpLook();
     placeOnScreen();
+}
+
+void MainWindow::setUpLook()
+{
+    look = new HighContrastLook(this);
+    auto *box = settingsForm->host()->findChild<QCheckBox *>("high_contrast");
+    box->setChecked(settings->value(kHighContrastKey, false).toBool());
+    look->setOn(box->isChecked());
+    connect(box, &QCheckBox::toggled, look, [this](bool on) {
+        settings->setValue(kHighContrastKey, on);
+        look->setOn(on);
+    });
 }
 
 MainWindow::~MainWindow() = default;

@@ -12,6 +12,7 @@ class ControllerSync;
 class DialogHosts;
 class EditorMenus;
 class FieldHints;
+class HighContrastLook;
 class FirmwareDialogs;
 class MidiMonitor;
 class NoticeDialog;
@@ -54,6 +55,8 @@ public:
     EditorMenus *menus() const { return editorMenus; }
     // The line under each number field: what became of a number typed outside its range.
     FieldHints *fieldHints() const { return hints; }
+    // The high-contrast look, switched in the settings dialog and kept in the user's settings.
+    HighContrastLook *highContrastLook() const { return look; }
     // Undo and redo of the preset, and its files (the File menu).
     PresetHistory *presetHistory() const { return history; }
     PresetFileCommands *presetFiles() const { return files; }
@@ -78,6 +81,7 @@ private:
     void connectMenus();
     void attachMenuBar();
     void setUpControllerSync();
+    void setUpLook();
     void followToolTipSwitch(const QList<QWidget *> &widgets);
     void placeOnScreen();
 
@@ -96,6 +100,7 @@ private:
     PresetHistory *history = nullptr;
     PanelBinding *binding = nullptr;
     FieldHints *hints = nullptr;
+    HighContrastLook *look = nullptr;
     PresetFileCommands *files = nullptr;
     EditorMenus *editorMenus = nullptr;
     ControllerSync *sync = nullptr;

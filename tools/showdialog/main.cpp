@@ -39,6 +39,7 @@
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
+#include "ui_settingsDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
@@ -47,6 +48,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -181,6 +183,15 @@ int main(int argc, char *argv[])
         {"save-failed", [&] { window.close(); }},
         // Help > Documentation... where no web browser can be started (as under Xvfb).
         {"manual", [&] { window.menus()->slotOpenDoc(); }},
+        // The high-contrast look, switched on in the settings dialog; "contrast settings" keeps
+        // the dialog open.
+        {"contrast",
+         [&] {
+             window.dialogs()->open(window.settingsDialog()->host());
+             window.settingsDialog()->ui()->high_contrast->setChecked(true);
+             if (app.arguments().value(2) != "settings")
+                 window.settingsDialog()->close();
+         }},
         // Pressure on CC 121 and tilt on CC 123, channel mode messages: a caution under each.
         {"caution",
          [&] {
