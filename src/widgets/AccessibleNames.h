@@ -11,7 +11,8 @@ class QWidget;
 namespace AccessibleNames {
 
 // Names the controls and the dialogs among the root and its descendants, and describes every one
-// of them that has a tool tip by it. Call once the tool tips are in place.
+// of them that has a tool tip by it; lists the widgets of each frame as they are read, and names
+// combo boxes as the other fields. Call once the tool tips are in place.
 void describe(QWidget *root);
 
 // What the connection indicator shows.
