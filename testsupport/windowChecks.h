@@ -16,6 +16,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cmath>
+
 // What a test of the window sees as the musician would.
 namespace WindowChecks {
 
@@ -72,6 +74,21 @@ inline void layOutFirmwareDialogs(MainWindow *window)
     for (QWidget *host : {firmware->aboutHost(), firmware->fwoodHost(), firmware->fwProgressHost(),
                           firmware->fwUpdateCompleteHost()})
         QVERIFY(host->isHidden());
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+inline double luminance(const QColor &colour)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
 }
 
 // Whether the panel shows that the controller lacks settings the window shows: the mark beside

@@ -55,27 +55,6 @@ bool NumberField::showStored(const QVariant &stored)
     return inside;
 }
 
-std::optional<qint64> NumberField::takeTypedOutside()
-{
-    std::optional<qint64> typed;
-    typed.swap(typedOutside);
-    return typed;
-}
-
-int NumberField::valueFromText(const QString &text) const
-{
-    const QString trimmed = text.trimmed();
-    if (!specialValueText().isEmpty() && trimmed.compare(specialValueText(), Qt::CaseInsensitive) == 0)
-        return minimum();
-    bool isNumber = false;
-    const qint64 typed = trimmed.toLongLong(&isNumber);
-    if (!isNumber)
-        return value();
-    if (typed < shownLowest || typed > shownHighest)
-        typedOutside = typed - offset;
-    return int(qBound<qint64>(shownLowest, typed, shownHighest));
-}
-
 QString NumberField::textFromValue(int value) const
 {
     return QString::number(value);

@@ -73,9 +73,9 @@ int SelectAllSpinbox::valueFromText(const QString &text) const
     const qint64 typed = trimmed.toLongLong(&isNumber);
     if (!isNumber)
         return value();
-    if (typed < minimum() || typed > maximum())
+    if (typed < lowestTyped() || typed > highestTyped())
         typedOutside = typed;
-    return int(qBound<qint64>(minimum(), typed, maximum()));
+    return int(qBound<qint64>(lowestTyped(), typed, highestTyped()));
 }
 
 bool SelectAllSpinbox::eventFilter(QObject *watched, QEvent *event)

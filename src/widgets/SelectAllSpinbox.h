@@ -31,6 +31,10 @@ protected:
     bool event(QEvent *event) override;
     QValidator::State validate(QString &input, int &position) const override;
     int valueFromText(const QString &text) const override;
+    // The range a typed number is brought into: the field's own, unless a subclass narrows it.
+    virtual int lowestTyped() const { return minimum(); }
+    virtual int highestTyped() const { return maximum(); }
+
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 

@@ -16,24 +16,7 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <cmath>
-
 namespace {
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-double luminance(const QColor &colour)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // A text as drawn in its place: its background is the colour most of its pixels have, its
 // letters the colour farthest from that in luminance.
@@ -50,7 +33,7 @@ double textContrast(QWidget *widget)
             background = count.key();
     double best = 1;
     for (auto count = counts.constBegin(); count != counts.constEnd(); ++count)
-        best = qMax(best, contrast(QColor(background), QColor(count.key())));
+        best = qMax(best, WindowChecks::contrast(QColor(background), QColor(count.key())));
     return best;
 }
 

@@ -17,26 +17,9 @@
 #include <QSpinBox>
 #include <QtTest>
 
-#include <cmath>
-
 namespace {
 
 const QColor kHandle(130, 130, 130);
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-double luminance(const QColor &colour)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // The columns of the slider's middle row in a colour.
 QList<int> columnsIn(const QImage &picture, const QColor &colour)
@@ -144,7 +127,7 @@ void TestKeyboard::focusedSliderShowsIt()
     }
     QCOMPARE(changed, handle);
     const QColor focusColour = shown.pixelColor(handle.first(), row);
-    QVERIFY2(contrast(focusColour, kHandle) >= 3.0, qPrintable(focusColour.name()));
+    QVERIFY2(WindowChecks::contrast(focusColour, kHandle) >= 3.0, qPrintable(focusColour.name()));
     for (const char *other : {"velocity_sensitivity", "pressure_sensitivity", "tilt_sensitivity"}) {
         if (name != other)
             QVERIFY(handleLeft(slider(other)) >= 0);
