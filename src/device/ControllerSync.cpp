@@ -43,6 +43,9 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalFWUpdateStage, this, &ControllerSync::updateStageChanged);
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
+    // Values brought into their range at load: the controller may hold them as they were.
+    if (store->presetChangedAtLoad())
+        setPending(true);
 }
 
 QStringList ControllerSync::statusLines() const

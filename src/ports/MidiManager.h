@@ -3,11 +3,13 @@
 #include "ports/Delivery.h"
 #include "ports/MidiMessage.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class PacedOutput;
@@ -25,6 +27,11 @@ class QSocketNotifier;
 // jack ("N-Plank MIDI 1", "N-Plank Keys"). A port whose sequencer client is one of the devices in
 // kDevicesListedByClientName, and whose name is the client's name or begins with it and a space,
 // is listed under the client's name alone ("N-Plank"); every other port keeps its own name.
+//
+// Incoming messages reach the main thread through a bounded queue (IncomingQueue), taken in
+// batches between turns of the event loop: a flood cannot grow the memory or stall the window,
+// and what it loses is counted in the log. A filter may turn messages away on the receiving
+// thread itself, before they are queued.
 //
 // The MIDI library's and the sequencer's objects stay inside the port layer, behind Ports: what
 // the rest of the editor sees of a port is its name, and of a message its bytes (MidiMessage).
@@ -70,6 +77,11 @@ public:
     // for a program that tells of a missing MIDI service in its own words.
     static void silenceLibraryErrors();
 
+    // Runs on the MIDI service's receiving thread for each complete incoming message; a message
+    // it turns away is never queued. Set before any input is opened.
+    using IncomingFilter = std::function<bool(const MidiMessage &message)>;
+    void setIncomingFilter(IncomingFilter filter);
+
 signals:
     void signal_MidiInputsChanged();
     void signal_MidiOutputsChanged();
@@ -79,6 +91,8 @@ signals:
 
 private slots:
     void slot_PollDevices();
+    // One batch of the incoming queue, on the main thread.
+    void deliverIncoming();
 
 private:
     // The MIDI library's ports and its receiving callback, and our own sequencer clients.
@@ -105,6 +119,7 @@ private:
     void removeInput(const QString &name);
     void removeOutput(const QString &name);
     PacedOutput *outputFor(const QString &name, SendKind kind);
+    void noteDropped(quint64 dropped, bool floodOver);
 
     std::unique_ptr<Ports> ports;
     QTimer pollTimer;
@@ -121,4 +136,7 @@ private:
     // of the same name has taken its place in the meantime.
     bool inputDropped = false;
     bool outputDropped = false;
+    // Incoming messages dropped and not logged yet, and when the last count was logged.
+    quint64 droppedUnlogged = 0;
+    QElapsedTimer droppedLogged;
 };

@@ -1,9 +1,11 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
+#include "device/FirmwareFile.h"
 #include "device/FirmwareUpdate.h"
 #include "ports/MidiManager.h"
 #include "ports/UsbMidiBuffer.h"
+#include "preset/PresetFile.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -24,15 +26,18 @@ struct Command
 const Command kCommands[] = {
     {"defaults", "defaults [-o OUT.json]",
      "Writes the factory-default preset file, as the editor ships it.", runDefaults},
-    {"encode", "encode PRESET.json [-o OUT.syx]",
+    {"encode", "encode PRESET.json [--strict] [-o OUT.syx]",
      "Writes the 561-byte preset message that the editor sends for the \"Preset\" member\n"
-     "      of a preset file in the editor's format.",
+     "      of a preset file in the editor's format (- reads standard input), read as the\n"
+     "      editor reads it: keys it lacks are taken from the factory preset, and values\n"
+     "      its keys cannot take are brought to the nearest they take; both are told on\n"
+     "      standard error. With --strict, such a file is refused instead.",
      runEncode},
     {"inspect", "inspect MESSAGE.syx",
      "Checks a preset message (F0...F7 framing, length, header bytes, header line CRC,\n"
      "      sum byte, each value against its key), then lists each transmitted key with the\n"
      "      value it carries, in sending order. A message that fails a check gets one line\n"
-     "      saying what is wrong, and exit status 1.",
+     "      saying what is wrong, and exit status 1. - reads the message from standard input.",
      runInspect},
     {"ports", "ports",
      "Lists the MIDI input and output ports under the names the editor sees them by and\n"
@@ -43,7 +48,7 @@ const Command kCommands[] = {
      "      its firmware version and its mode (application, or bootloader while it waits\n"
      "      for a firmware update).",
      runIdentify},
-    {"send", "send FILE [--timeout MS]",
+    {"send", "send FILE [--strict] [--timeout MS]",
      "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole\n"
      "      and paced as the editor sends firmware) to the N-Plank and reports what was\n"
      "      sent. A SysEx file must hold complete F0...F7 messages. The N-Plank is asked\n"
@@ -92,7 +97,11 @@ int usage()
 int help()
 {
     printCommands(stdout);
-    std::printf("\nWithout -o, the result goes to standard output. A regular file named with -o is\n"
+    std::printf("\nInput files are read only when they are regular files, as the editor reads them:\n"
+                "a preset file of at most %lld bytes, a SysEx file of at most %lld. Standard input\n"
+                "(-) keeps the same limits.\n"
+                "\n"
+                "Without -o, the result goes to standard output. A regular file named with -o is\n"
                 "replaced whole or not at all; a device node or FIFO named with -o is written into.\n"
                 "\n"
                 "--timeout MS bounds every wait for the N-Plank: for its answer to the identity\n"
@@ -102,6 +111,7 @@ int help()
                 "update keeps the editor's limits (%d and %d ms).\n"
                 "\n"
                 "Exit status:\n",
+                static_cast<long long>(PresetFile::maxFileSize), static_cast<long long>(FirmwareFile::maxSize),
                 UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs, FirmwareUpdate::Limits().restartMs,
                 FirmwareUpdate::Limits().progressMs);
     for (const ExitStatus &status : kExitStatuses)
