@@ -5,15 +5,19 @@
 #include "dialogs/NoticeDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "ui_MainWindow.h"
+#include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
 #include "window/MainWindow.h"
 #include "window/PanelBinding.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
+
+#include <cmath>
 
 // What a test of the window sees as the musician would.
 namespace WindowChecks {
@@ -83,6 +87,42 @@ inline void layOutFirmwareDialogs(MainWindow *window)
     for (QWidget *host : {firmware->aboutHost(), firmware->fwoodHost(), firmware->fwProgressHost(),
                           firmware->fwUpdateCompleteHost()})
         QVERIFY(host->isHidden());
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+inline double luminance(const QColor &colour)
+{
+    auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// Whether the panel shows that the controller lacks settings the window shows: the mark beside
+// the connection indicator, also while the window is hidden.
+inline bool showsSettingsUnsent(const MainWindow *window)
+{
+    const QWidget *mark = window->findChild<QWidget *>(ConnectionDisplay::syncMarkName);
+    return mark && !mark->isHidden();
+}
+
+// A menu item's text as the menu shows it: without the mark before its Alt letter ("&&" shows "&").
+inline QString shownText(const QAction *item)
+{
+    QString shown;
+    const QString text = item->text();
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 // The overlay and the dialog hosts that are showing, bottom first.

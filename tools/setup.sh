@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-league-spartan
     xvfb xauth xdotool x11-utils imagemagick xxd twm
+    at-spi2-core libatspi2.0-dev dbus-daemon
     dpkg-dev file help2man lintian desktop-file-utils appstream man-db
 )
 [ $# -eq 0 ] || packages=("$@")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real editor binary under a virtual X display against a simulated N-Plank (firmware
-# 1.0.0), types a MIDI channel into the window with xdotool, as a user would, and checks that the
+# 1.0.0), types a MIDI channel and Return into the window with xdotool, as a user would, and checks that the
 # controller received one preset message carrying it. Leaves a picture of the window at
 # build/try-under-xvfb.png.
 #
@@ -22,13 +22,15 @@ xvfb-run -a -s "-screen 0 1024x700x24" bash -c '
     channel=$1 log=$2 picture=$3
     tools/run-simulated.sh 2>/dev/null & pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor\*?$" | head -n 1)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor$" | head -n 1)
     # Wait for the identity request: the controller has been found.
     for _ in $(seq 50); do grep -qi "^f0 *7e *7f *06 *01 *f7" "$log" && break; sleep 0.1; done
     # The MIDI channel field: panel offset below the menu bar, inner frame (20, 75), field (209, 20).
     bar=$(( $(xdotool getwindowgeometry "$window" | sed -n "s/.*Geometry: [0-9]*x//p") - 563 ))
     xdotool mousemove --window "$window" $((20 + 209 + 35)) $((bar + 75 + 20 + 15)) click 1
+    # Taken on Return, as the musician does.
     xdotool type --delay 50 "$channel"
+    xdotool key Return
     sleep 1.5
     import -window "$window" "$picture"
 ' try "$channel" "$log" "$PWD/build/try-under-xvfb.png"

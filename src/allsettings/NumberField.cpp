@@ -7,13 +7,6 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// A typed number is read as a 64-bit one: longer input is no number.
-constexpr int kLongestNumber = 18;
-
-}
-
 NumberField::NumberField(const ParameterDomain &domain, int shownOffset, const QString &specialText, QWidget *parent)
     : SelectAllSpinbox(parent)
     , offset(shownOffset)
@@ -21,9 +14,6 @@ NumberField::NumberField(const ParameterDomain &domain, int shownOffset, const Q
     , shownHighest(domain.maximum() + shownOffset)
     , special(specialText)
 {
-    // A value is taken on Return, Tab or leaving the field, not at each digit typed.
-    setKeyboardTracking(false);
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     narrowToDomain();
 }
@@ -63,40 +53,6 @@ bool NumberField::showStored(const QVariant &stored)
     }
     setValue(int(shown));
     return inside;
-}
-
-std::optional<qint64> NumberField::takeTypedOutside()
-{
-    std::optional<qint64> typed;
-    typed.swap(typedOutside);
-    return typed;
-}
-
-QValidator::State NumberField::validate(QString &input, int &) const
-{
-    const QString text = input.trimmed();
-    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
-        return QValidator::Intermediate;
-    if (!specialValueText().isEmpty() && specialValueText().startsWith(text, Qt::CaseInsensitive))
-        return text.compare(specialValueText(), Qt::CaseInsensitive) == 0 ? QValidator::Acceptable
-                                                                          : QValidator::Intermediate;
-    bool isNumber = false;
-    text.toLongLong(&isNumber);
-    return isNumber && text.size() <= kLongestNumber ? QValidator::Acceptable : QValidator::Invalid;
-}
-
-int NumberField::valueFromText(const QString &text) const
-{
-    const QString trimmed = text.trimmed();
-    if (!specialValueText().isEmpty() && trimmed.compare(specialValueText(), Qt::CaseInsensitive) == 0)
-        return minimum();
-    bool isNumber = false;
-    const qint64 typed = trimmed.toLongLong(&isNumber);
-    if (!isNumber)
-        return value();
-    if (typed < shownLowest || typed > shownHighest)
-        typedOutside = typed - offset;
-    return int(qBound<qint64>(shownLowest, typed, shownHighest));
 }
 
 QString NumberField::textFromValue(int value) const

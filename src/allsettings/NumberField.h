@@ -4,15 +4,13 @@
 
 #include <QVariant>
 
-#include <optional>
-
 class ParameterDomain;
 
 // A number setting as the musician reads it: channels 1 to 16 for the stored 0 to 15, a special
 // text ("off") for -1 where that is its meaning. Any whole number may be typed; one outside the
-// domain is brought to its nearest end when it is taken, and the field remembers what was typed
-// so that it can say so. A value stored outside the domain (a file edited by hand) is shown as
-// it is; the next change brings it inside.
+// domain is brought to its nearest end when it is taken, and the field reports what was typed. A
+// value stored outside the domain (a file edited by hand) is shown as it is; the next change
+// brings it inside.
 class NumberField : public SelectAllSpinbox
 {
     Q_OBJECT
@@ -23,15 +21,13 @@ public:
     // Shows a stored value without reporting a change. False when it is outside the domain.
     bool showStored(const QVariant &stored);
     int storedValue() const { return value() - offset; }
-    // What was typed, as stored, when it lay outside the domain at the last change; then forgets it.
-    std::optional<qint64> takeTypedOutside();
     // The shown range of the domain.
     int lowest() const { return shownLowest; }
     int highest() const { return shownHighest; }
 
 protected:
-    QValidator::State validate(QString &input, int &position) const override;
-    int valueFromText(const QString &text) const override;
+    int lowestTyped() const override { return shownLowest; }
+    int highestTyped() const override { return shownHighest; }
     QString textFromValue(int value) const override;
     void stepBy(int steps) override;
 
@@ -42,5 +38,4 @@ private:
     const int shownLowest;
     const int shownHighest;
     const QString special;
-    mutable std::optional<qint64> typedOutside;
 };

@@ -111,7 +111,7 @@ QWidget *SettingRow::makeEditor(QWidget *section)
         m_number->setButtonSymbols(QAbstractSpinBox::NoButtons);
         if (m_editable) {
             connect(m_number, QOverload<int>::of(&QSpinBox::valueChanged), this, &SettingRow::storeNumber);
-            connect(m_number, &QAbstractSpinBox::editingFinished, this, &SettingRow::tellTypedOutside);
+            connect(m_number, &SelectAllSpinbox::typedOutsideRange, this, &SettingRow::tellTypedOutside);
         } else {
             m_number->setReadOnly(true);
         }
@@ -137,14 +137,12 @@ void SettingRow::storeNumber()
     m_editing->store(m_parameter.key, m_number->storedValue());
 }
 
-void SettingRow::tellTypedOutside()
+// The number as typed, that is as shown.
+void SettingRow::tellTypedOutside(qint64 typed)
 {
-    const std::optional<qint64> typed = m_number->takeTypedOutside();
-    if (!typed)
-        return;
-    const bool above = *typed > m_parameter.domain.maximum();
+    const bool above = typed - m_parameter.shownOffset > m_parameter.domain.maximum();
     m_hint = QStringLiteral("%1 is %2: set to %3")
-                 .arg(*typed + m_parameter.shownOffset)
+                 .arg(typed)
                  .arg(above ? QStringLiteral("above the range") : QStringLiteral("below the range"))
                  .arg(shown(above ? m_parameter.domain.maximum() : m_parameter.domain.minimum(), m_parameter));
     updateDetail();

@@ -43,7 +43,7 @@ public:
 private:
     QWidget *makeEditor(QWidget *section);
     void storeNumber();
-    void tellTypedOutside();
+    void tellTypedOutside(qint64 typed);
     void storeLabel(int index);
     void storeText();
     void updateDetail();

@@ -19,7 +19,7 @@ QAccessibleInterface *dialogFactory(const QString &, QObject *object)
 }
 
 AccessibleDialog::AccessibleDialog(QWidget *host)
-    : QAccessibleWidget(host, QAccessible::Dialog)
+    : AccessibleReadingOrder(host, QAccessible::Dialog)
 {
 }
 
@@ -29,22 +29,24 @@ void AccessibleDialog::mark(QWidget *host)
     static const bool installed = (QAccessible::installFactory(dialogFactory), true);
     Q_UNUSED(installed)
     host->setProperty(kDialogHost, true);
+    AccessibleReadingOrder::markAsDerived(host);
 }
 
 QString AccessibleDialog::text(QAccessible::Text kind) const
 {
     if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
         return visibleTexts();
-    return QAccessibleWidget::text(kind);
+    return AccessibleReadingOrder::text(kind);
 }
 
-// The labels showing text, in reading order: by their tops, then from the left.
+// The labels showing text, in reading order: by their tops, then from the left. A label that
+// names a field is left out: the field carries its name, and it would be heard twice.
 QString AccessibleDialog::visibleTexts() const
 {
     QMultiMap<QPair<int, int>, QString> texts;
     for (const QLabel *label : widget()->findChildren<QLabel *>()) {
         const QString text = AccessibleNames::plainText(label->text(), label->textFormat());
-        if (label->isVisibleTo(widget()) && !text.isEmpty()) {
+        if (label->isVisibleTo(widget()) && !text.isEmpty() && !label->buddy()) {
             const QPoint at = label->mapTo(widget(), QPoint(0, 0));
             texts.insert({at.y(), at.x()}, text);
         }

@@ -212,6 +212,8 @@ void FirmwareDialogs::showUpdateStage(FirmwareUpdate::Stage stage)
         return;
     Ui_fwProgressDialogForm *ui = fwProgressUi();
     ui->found->setText(FirmwareNotices::stageText(stage));
+    // A screen reader names the bar by the step at work; its value is the share sent.
+    ui->progressBar->setAccessibleName(FirmwareNotices::stageName(stage));
     const bool sending = stage == FirmwareUpdate::Stage::SendingFirmware;
     ui->progressBar->setRange(0, sending ? 100 : 0);
     ui->progressBar->setValue(0);

@@ -48,19 +48,26 @@ const ProblemText kProblemTexts[] = {
 
 }
 
-QString FirmwareNotices::stageText(Stage stage, int percent)
+QString FirmwareNotices::stageName(Stage stage)
 {
     switch (stage) {
     case Stage::EnteringBootloader:
-        return "Restarting into the bootloader...";
+        return "Restarting into the bootloader";
     case Stage::SendingFirmware:
-        return QString("Sending the firmware: %1%").arg(percent);
+        return "Sending the firmware";
     case Stage::RestartingWithNewFirmware:
-        return "Restarting with the new firmware...";
+        return "Restarting with the new firmware";
     case Stage::Idle:
         break;
     }
-    return "Updating Firmware...";
+    return "Updating Firmware";
+}
+
+QString FirmwareNotices::stageText(Stage stage, int percent)
+{
+    if (stage == Stage::SendingFirmware)
+        return QString("%1: %2%").arg(stageName(stage)).arg(percent);
+    return stageName(stage) + "...";
 }
 
 NoticeDialog::Notice FirmwareNotices::failed(Failure failure)

@@ -28,6 +28,41 @@ bool takesNegatives(const QString &key)
     return parameter && parameter->domain.takesNumbers() && parameter->domain.minimum() < 0;
 }
 
+// The number a value of this width carries for the key.
+int carriedNumber(const QString &key, int read, int width)
+{
+    return width == 1 && read > 127 && takesNegatives(key) ? read - 256 : read;
+}
+
+// Why a value read for a key is none the key may hold; empty when it is one.
+QString valueProblem(const QString &key, int read, int width)
+{
+    const PresetSchema::Parameter *parameter = PresetSchema::instance().find(key);
+    if (!parameter || parameter->domain.kind() == ParameterDomain::Kind::Text)
+        return QString();
+    const ParameterDomain &domain = parameter->domain;
+    for (const ParameterDomain::ValueLabel &label : domain.valueLabels()) {
+        if (label.code == read)
+            return QString();
+    }
+    const int number = carriedNumber(key, read, width);
+    if (domain.takesNumbers() && number >= domain.minimum() && number <= domain.maximum())
+        return QString();
+    if (domain.kind() == ParameterDomain::Kind::Number)
+        return QStringLiteral("%1 carries %2, outside its range %3 to %4")
+            .arg(key)
+            .arg(number)
+            .arg(domain.minimum())
+            .arg(domain.maximum());
+    if (domain.takesNumbers())
+        return QStringLiteral("%1 carries %2, neither the code of one of its values nor a number from %3 to %4")
+            .arg(key)
+            .arg(read)
+            .arg(domain.minimum())
+            .arg(domain.maximum());
+    return QStringLiteral("%1 carries %2, the code of none of its values").arg(key).arg(read);
+}
+
 QString hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
@@ -50,6 +85,8 @@ QString PresetMessageReader::read(const QByteArray &message)
         problem = checkHeader(message);
     if (problem.isEmpty())
         problem = readBody(message);
+    if (problem.isEmpty())
+        problem = checkValues();
     if (!problem.isEmpty())
         m_values.clear();
     return problem;
@@ -126,6 +163,17 @@ QString PresetMessageReader::readBody(const QByteArray &message)
     return QString();
 }
 
+// The first value that its key may not hold.
+QString PresetMessageReader::checkValues() const
+{
+    for (int i = 0; i < m_values.size(); ++i) {
+        const QString problem = valueProblem(m_encoder.presetKeys.at(i), m_values.at(i), m_encoder.presetKeyWidths.at(i));
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
 QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
 {
     const QVariantMap defaults = FactoryPreset::values();
@@ -139,8 +187,8 @@ QVariantMap PresetMessageReader::presetOver(const QVariantMap &base) const
         if (heldValue && (m_encoder.transmittedValue(heldValue) & (wide ? 0xFFFF : 0xFF)) == read)
             continue;
         QVariant value = m_encoder.valueFromCode(read, defaults.value(key).toString());
-        if (value.userType() == QMetaType::Int && !wide && read > 127 && takesNegatives(key))
-            value = read - 256;
+        if (value.userType() == QMetaType::Int)
+            value = carriedNumber(key, read, m_encoder.presetKeyWidths.at(i));
         preset.insert(key, value);
     }
     return preset;

@@ -8,7 +8,10 @@
 class SysExEncode;
 
 // Reads a preset message back, against the encoder's own tables: checks its framing, length,
-// header, header line CRC and sum byte, and recovers the value carried for each transmitted key.
+// header, header line CRC and sum byte, recovers the value carried for each transmitted key, and
+// checks each value against its key: a label's code must be one of its value group's, a number
+// must lie within the key's range. The sum covers only the low byte of a two-byte value, so the
+// value checks are what finds a message damaged elsewhere or made by hand.
 class PresetMessageReader
 {
 public:
@@ -31,6 +34,7 @@ private:
     QString checkFrame(const QByteArray &message) const;
     QString checkHeader(const QByteArray &message) const;
     QString readBody(const QByteArray &message);
+    QString checkValues() const;
 
     const SysExEncode &m_encoder;
     QVector<int> m_values;

@@ -1,6 +1,10 @@
 #include "widgets/AccessibleNames.h"
 
+#include "widgets/AccessibleComboBox.h"
+#include "widgets/AccessibleReadingOrder.h"
+
 #include <QAccessible>
+#include <QComboBox>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -23,8 +27,7 @@ const AccessibleName kNames[] = {
     {"velocity_sensitivity", "Velocity sensitivity"},
     {"pressure_sensitivity", "Pressure sensitivity"},
     {"tilt_sensitivity", "Tilt sensitivity"},
-    // The settings dialog's fields, as their labels read. On Linux, where a combo box's name is its
-    // current item, the label it is the buddy of names it.
+    // The settings dialog's fields, as their labels read.
     {"velocity_curve", "Velocity curve"},
     {"pressure_disabled_return", "Pressure disabled return value"},
     {"tilt_disabled_return", "Tilt disabled return value"},
@@ -35,7 +38,17 @@ const AccessibleName kNames[] = {
     {"fwProgressDialogForm", "Updating firmware"},
     {"fwUpdateCompleteDialogForm", "Firmware update complete"},
     {"settingsDialogForm", "Settings"},
+    // Until an update names its stage.
+    {"progressBar", "Firmware update"},
 };
+
+// A plain frame or widget that holds others: its children are listed as they are read.
+bool isContainer(const QWidget *widget)
+{
+    const char *kind = widget->metaObject()->className();
+    return (!qstrcmp(kind, "QFrame") || !qstrcmp(kind, "QWidget"))
+           && !widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
 
 }
 
@@ -47,6 +60,11 @@ void describe(QWidget *root)
     // rich-text tool tip gets a plain copy: a screen reader would read out its markup.
     const QList<QWidget *> widgets = root->findChildren<QWidget *>() << root;
     for (QWidget *widget : widgets) {
+        // First: naming a widget makes its interface.
+        if (isContainer(widget))
+            AccessibleReadingOrder::mark(widget);
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            AccessibleComboBox::mark(combo);
         for (const AccessibleName &entry : kNames) {
             if (widget->objectName() == QLatin1String(entry.object))
                 widget->setAccessibleName(entry.name);
@@ -56,9 +74,11 @@ void describe(QWidget *root)
     }
 }
 
-void showConnection(QWidget *indicator, bool connected)
+void showConnection(QWidget *indicator, Connection connection)
 {
-    const QString name = connected ? "Connected" : "Not connected";
+    const QString name = connection == Connection::Connected      ? QStringLiteral("Connected")
+                         : connection == Connection::NotConnected ? QStringLiteral("Not connected")
+                                                                  : QStringLiteral("No MIDI service");
     if (indicator->accessibleName() == name)
         return;
     indicator->setAccessibleName(name);

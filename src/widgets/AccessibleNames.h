@@ -11,11 +11,15 @@ class QWidget;
 namespace AccessibleNames {
 
 // Names the controls and the dialogs among the root and its descendants, and describes every one
-// of them that has a tool tip by it. Call once the tool tips are in place.
+// of them that has a tool tip by it; lists the widgets of each frame as they are read, and names
+// combo boxes as the other fields. Call once the tool tips are in place.
 void describe(QWidget *root);
 
+// What the connection indicator shows.
+enum class Connection { NoService, NotConnected, Connected };
+
 // The indicator's name says what its image shows; a screen reader hears it change.
-void showConnection(QWidget *indicator, bool connected);
+void showConnection(QWidget *indicator, Connection connection);
 
 // Text as a screen reader should get it: no markup, one line. Automatic text is taken for rich
 // text when it looks like it, as Qt shows it.

@@ -17,10 +17,10 @@ namespace {
 
 const char kToolTipsKey[] = "toolTipsEnabled";
 
-// Over HTTPS, so that nobody on the way can swap the document.
-const char kManualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
-
 }
+
+// Over HTTPS, so that nobody on the way can swap the document.
+const char EditorMenus::manualUrl[] = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
 
 EditorMenus::EditorMenus(QWidget *window, QSettings *settings, ToolTipEventFilter *toolTips, const Parts &parts)
     : QObject(window)
@@ -34,6 +34,7 @@ EditorMenus::EditorMenus(QWidget *window, QSettings *settings, ToolTipEventFilte
     addEditMenu();
     addHardwareMenu();
     addHelpMenu();
+    addMenuKey(window);
     connect(parts.dialogs, &DialogHosts::topmostChanged, this, &EditorMenus::updateActionStates);
     connect(parts.history, &PresetHistory::availabilityChanged, this, &EditorMenus::updateActionStates);
     updateActionStates();
@@ -62,7 +63,7 @@ QAction *EditorMenus::addAction(QMenu *menu, const QString &text, const char *ob
 // platform puts the menu.
 void EditorMenus::addQuitAction(QWidget *window)
 {
-    quit = new QAction("Quit", window);
+    quit = new QAction("&Quit", window);
     quit->setMenuRole(QAction::QuitRole);
     // Ctrl+Q on Linux desktops; a platform that names no quit key gets Ctrl+Q as well.
     const QList<QKeySequence> standard = QKeySequence::keyBindings(QKeySequence::Quit);
@@ -71,53 +72,70 @@ void EditorMenus::addQuitAction(QWidget *window)
     window->addAction(quit);
 }
 
+// F10 pulls down the first menu, as in other programs of Linux desktops; the arrow keys go on
+// from there. A desktop's global menu bar has keys of its own.
+void EditorMenus::addMenuKey(QWidget *window)
+{
+    auto *menuKey = new QAction(window);
+    menuKey->setObjectName("openMenuBar");
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menuKey, &QAction::triggered, bar, [this] {
+        if (!bar->isNativeMenuBar())
+            bar->setActiveAction(bar->actions().first());
+    });
+    window->addAction(menuKey);
+}
+
 void EditorMenus::addFileMenu()
 {
-    QMenu *fileMenu = addMenu("File", "FileMenu");
+    QMenu *fileMenu = addMenu("&File", "FileMenu");
     parts.files->addTo(fileMenu);
     fileMenu->addSeparator();
     fileMenu->addAction(quit);
 }
 
-// Undo and redo at the top, then the window of every setting.
+// Undo and redo at the top, then the window of every setting and the preferences (where Linux
+// desktops keep them), then the reverts.
 void EditorMenus::addEditMenu()
 {
-    QMenu *editMenu = addMenu("Edit", "EditMenu");
-    undo = addAction(editMenu, "Undo", "undo");
+    QMenu *editMenu = addMenu("&Edit", "EditMenu");
+    undo = addAction(editMenu, "&Undo", "undo");
     undo->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
     connect(undo, &QAction::triggered, parts.history, &PresetHistory::undo);
-    redo = addAction(editMenu, "Redo", "redo");
+    redo = addAction(editMenu, "&Redo", "redo");
     redo->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
     connect(redo, &QAction::triggered, parts.history, &PresetHistory::redo);
     editMenu->addSeparator();
-    allSettings = addAction(editMenu, "All Settings...", "openAllSettings");
+    allSettings = addAction(editMenu, "&All Settings...", "openAllSettings");
     allSettings->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A));
+    preferences = addAction(editMenu, "&Preferences...", "Preferences");
+    preferences->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Comma));
+    connect(preferences, &QAction::triggered, this, [this] { setCloseDialogShown(true); });
+    closeDialog = addAction(editMenu, "&Close Dialog", "CloseDialog");
+    closeDialog->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_W));
+    connect(closeDialog, &QAction::triggered, this, [this] { setCloseDialogShown(false); });
+    setCloseDialogShown(false);
     editMenu->addSeparator();
-    revertPreset = addAction(editMenu, "Revert to Factory Defaults", "revertPreset");
-    revertSensitivities = addAction(editMenu, "Revert Sensitivities to Default", "revertSensitivities");
-    revertPreferences = addAction(editMenu, "Revert Preferences to Default", "revertPreferences");
+    revertPreset = addAction(editMenu, "Revert to &Factory Defaults", "revertPreset");
+    revertSensitivities = addAction(editMenu, "Revert &Sensitivities to Default", "revertSensitivities");
+    revertPreferences = addAction(editMenu, "Revert Preferences to &Default", "revertPreferences");
 }
 
 void EditorMenus::addHardwareMenu()
 {
-    QMenu *hardwareMenu = addMenu("Hardware", "HardwareMenu");
-    loadFirmware = addAction(hardwareMenu, "Load/Reload Firmware...");
-    update = addAction(hardwareMenu, "Update N-Plank");
+    QMenu *hardwareMenu = addMenu("Hard&ware", "HardwareMenu");
+    loadFirmware = addAction(hardwareMenu, "&Load/Reload Firmware...");
+    update = addAction(hardwareMenu, "&Update N-Plank");
     hardwareMenu->addSeparator();
-    midiMonitor = addAction(hardwareMenu, "MIDI Monitor...", "openMidiMonitor");
+    midiMonitor = addAction(hardwareMenu, "MIDI &Monitor...", "openMidiMonitor");
+    midiMonitor->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M));
 }
 
 void EditorMenus::addHelpMenu()
 {
-    QMenu *helpMenu = addMenu("Help", "HelpMenu");
-    about = addAction(helpMenu, "About N-Plank Editor");
-    preferences = addAction(helpMenu, "Preferences...", "Preferences");
-    connect(preferences, &QAction::triggered, this, [this] { setCloseDialogShown(true); });
-    closeDialog = addAction(helpMenu, "Close Dialog", "CloseDialog");
-    closeDialog->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_W));
-    connect(closeDialog, &QAction::triggered, this, [this] { setCloseDialogShown(false); });
-    setCloseDialogShown(false);
-    documentation = addAction(helpMenu, "Documentation...");
+    QMenu *helpMenu = addMenu("&Help", "HelpMenu");
+    about = addAction(helpMenu, "&About N-Plank Editor");
+    documentation = addAction(helpMenu, "&Documentation...");
     connect(documentation, &QAction::triggered, this, &EditorMenus::slotOpenDoc);
     helpMenu->addSeparator();
 
@@ -134,7 +152,7 @@ void EditorMenus::addHelpMenu()
 // The action's text says what choosing it will do.
 void EditorMenus::applyToolTipSetting(bool show)
 {
-    toolTips->setText(show ? "Hide Tool Tips" : "Show Tool Tips");
+    toolTips->setText(show ? "Hide &Tool Tips" : "Show &Tool Tips");
     toolTipFilter->showToolTips = show;
 }
 
@@ -147,7 +165,8 @@ void EditorMenus::slotEnableDisableToolTips()
 
 void EditorMenus::slotOpenDoc()
 {
-    QDesktopServices::openUrl(QUrl(kManualUrl, QUrl::TolerantMode));
+    if (!QDesktopServices::openUrl(QUrl(manualUrl, QUrl::TolerantMode)))
+        emit manualNotOpened();
 }
 
 void EditorMenus::setControllerConnected(bool connected)
@@ -162,7 +181,8 @@ void EditorMenus::setCloseDialogShown(bool shown)
 }
 
 // The hardware commands need the controller; while a dialog is open, no command may change what
-// is behind it: only the preferences' own revert works, and only on the settings dialog. Quit
+// is behind it: only the preferences' own revert, undo and redo work, and only on the settings
+// dialog. Quit
 // waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
 // edited: a change would be sent to it mid-update.
 void EditorMenus::updateActionStates()
@@ -175,7 +195,9 @@ void EditorMenus::updateActionStates()
     revertPreferences->setEnabled(!dialog || dialog == parts.settingsHost);
     preferences->setEnabled(!parts.firmware->isUpdateShowing());
     quit->setEnabled(!dialog);
-    undo->setEnabled(parts.history->canUndo() && !dialog);
-    redo->setEnabled(parts.history->canRedo() && !dialog);
+    // The settings dialog edits the preset too: its fields take undo and redo as the panel's do.
+    const bool presetShown = !dialog || dialog == parts.settingsHost;
+    undo->setEnabled(parts.history->canUndo() && presetShown);
+    redo->setEnabled(parts.history->canRedo() && presetShown);
     parts.files->setEnabled(!dialog);
 }

@@ -13,11 +13,11 @@ class QSettings;
 class QWidget;
 class ToolTipEventFilter;
 
-// The editor's menu bar: File, Edit, Hardware and Help. It holds the commands and decides which
-// can be chosen; what the Edit, Hardware and Help commands do is the window's to connect. Its own:
-// undo and redo, quitting through the window's close path, the tool-tip switch (kept in the
-// user's settings), the manual, and "Close Dialog", which is there only while the settings dialog
-// is open.
+// The editor's menu bar: File, Edit, Hardware and Help, each menu and item with its Alt letter,
+// and F10 for the first menu. It holds the commands and decides which can be chosen; what the
+// Edit, Hardware and Help commands do is the window's to connect. Its own: undo and redo, quitting
+// through the window's close path, the tool-tip switch (kept in the user's settings), the manual,
+// and "Close Dialog", which is there only while the settings dialog is open.
 class EditorMenus : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,13 @@ public:
     // Hidden, "Close Dialog" and its shortcut do nothing.
     void setCloseDialogShown(bool shown);
 
+    // The user manual, on the maker's documentation server.
+    static const char manualUrl[];
+
+signals:
+    // No web browser could be started for the manual.
+    void manualNotOpened();
+
 public slots:
     void slotEnableDisableToolTips();
     void slotOpenDoc();
@@ -65,6 +72,7 @@ private:
     QMenu *addMenu(const QString &title, const char *objectName);
     QAction *addAction(QMenu *menu, const QString &text, const char *objectName = nullptr);
     void addQuitAction(QWidget *window);
+    void addMenuKey(QWidget *window);
     void addFileMenu();
     void addEditMenu();
     void addHardwareMenu();

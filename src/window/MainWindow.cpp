@@ -12,10 +12,13 @@
 #include "preset/SysExEncode.h"
 #include "ui_MainWindow.h"
 #include "widgets/AccessibleNames.h"
+#include "widgets/HighContrastLook.h"
 #include "window/ApplicationIdentity.h"
+#include "window/ChannelModeCaution.h"
 #include "window/ConnectionDisplay.h"
 #include "window/EditorMenus.h"
 #include "window/FailedSaveNotice.h"
+#include "window/FieldHints.h"
 #include "window/InterfaceFont.h"
 #include "window/OtherWriterQuestion.h"
 #include "window/PanelBinding.h"
@@ -27,11 +30,21 @@
 #include "window/WindowPlacement.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+
+namespace {
+
+// The user's setting for the high-contrast look.
+const char kHighContrastKey[] = "highContrast";
+
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -45,8 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     settings = new QSettings(this);
 
     ui->setupUi(this);
-    // The marker shows while the controller lacks settings the window shows ("*" on Linux).
-    setWindowTitle("N-Plank Editor[*]");
+    setWindowTitle("N-Plank Editor");
     setObjectName("MainWindow");
     panelSize = size();
     setFixedSize(panelSize);
@@ -69,6 +81,8 @@ MainWindow::MainWindow(QWidget *parent)
     history = new PresetHistory(store, this);
     binding = new PanelBinding(ui->centralWidget, store, history);
     binding->slotRecallJson(store->preset());
+    hints = new FieldHints(ui->centralWidget);
+    new ChannelModeCaution(hints, ui->pressure_cc, ui->tilt_cc);
     files = new PresetFileCommands(store, history, noticeDialog, settings, this);
     connect(history, &PresetHistory::presetRestored, binding, &PanelBinding::slotRecallJson);
     connect(files, &PresetFileCommands::presetReplaced, binding, &PanelBinding::slotRecallJson);
@@ -86,7 +100,20 @@ MainWindow::MainWindow(QWidget *parent)
     new PanelFocus(this);
     setUpControllerSync();
     AccessibleNames::describe(this);
+    setUpLook();
     placeOnScreen();
+}
+
+void MainWindow::setUpLook()
+{
+    look = new HighContrastLook(this);
+    auto *box = settingsForm->host()->findChild<QCheckBox *>("high_contrast");
+    box->setChecked(settings->value(kHighContrastKey, false).toBool());
+    look->setOn(box->isChecked());
+    connect(box, &QCheckBox::toggled, look, [this](bool on) {
+        settings->setValue(kHighContrastKey, on);
+        look->setOn(on);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -133,6 +160,17 @@ void MainWindow::connectMenus()
         settingsForm->open();
     });
     connect(editorMenus->closeDialogAction(), &QAction::triggered, settingsForm, &SettingsDialog::close);
+    connect(editorMenus, &EditorMenus::manualNotOpened, noticeDialog, [this] {
+        NoticeDialog::Notice notice;
+        notice.headline = QStringLiteral("Manual not opened");
+        notice.message = QStringLiteral("No web browser could be started. The manual is at\n%1").arg(EditorMenus::manualUrl);
+        notice.buttons = QStringList{QStringLiteral("Copy Address"), QStringLiteral("OK")};
+        notice.chosen = [](int button) {
+            if (button == 0)
+                QGuiApplication::clipboard()->setText(EditorMenus::manualUrl);
+        };
+        noticeDialog->show(notice);
+    });
     connect(settingsForm, &SettingsDialog::closedByItsButton, editorMenus,
             [this] { editorMenus->setCloseDialogShown(false); });
 }
@@ -221,6 +259,9 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A number typed but not yet taken is taken as the focus leaves its field, and saved with the rest.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     if (!presetSaving->allowsClose()) {
         event->ignore();
         return;

@@ -11,6 +11,8 @@ class AllSettingsWindow;
 class ControllerSync;
 class DialogHosts;
 class EditorMenus;
+class FieldHints;
+class HighContrastLook;
 class FirmwareDialogs;
 class MidiMonitor;
 class NoticeDialog;
@@ -51,6 +53,10 @@ public:
     FirmwareDialogs *firmwareDialogs() const { return firmware; }
     PanelBinding *panel() const { return binding; }
     EditorMenus *menus() const { return editorMenus; }
+    // The line under each number field: what became of a number typed outside its range.
+    FieldHints *fieldHints() const { return hints; }
+    // The high-contrast look, switched in the settings dialog and kept in the user's settings.
+    HighContrastLook *highContrastLook() const { return look; }
     // Undo and redo of the preset, and its files (the File menu).
     PresetHistory *presetHistory() const { return history; }
     PresetFileCommands *presetFiles() const { return files; }
@@ -75,6 +81,7 @@ private:
     void connectMenus();
     void attachMenuBar();
     void setUpControllerSync();
+    void setUpLook();
     void followToolTipSwitch(const QList<QWidget *> &widgets);
     void placeOnScreen();
 
@@ -92,6 +99,8 @@ private:
     PresetSaveOnClose *presetSaving = nullptr;
     PresetHistory *history = nullptr;
     PanelBinding *binding = nullptr;
+    FieldHints *hints = nullptr;
+    HighContrastLook *look = nullptr;
     PresetFileCommands *files = nullptr;
     EditorMenus *editorMenus = nullptr;
     ControllerSync *sync = nullptr;

@@ -82,16 +82,18 @@ void PresetFileCommands::addTo(QMenu *menu)
         actions << action;
         return action;
     };
-    add("Open Preset...", "openPreset", Choice::OpenPreset, &PresetFileCommands::openPreset)
+    add("&Open Preset...", "openPreset", Choice::OpenPreset, &PresetFileCommands::openPreset)
         ->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_O));
-    recentMenu = menu->addMenu("Open Recent");
+    recentMenu = menu->addMenu("Open &Recent");
     recentMenu->setObjectName("OpenRecentMenu");
     actions << recentMenu->menuAction();
-    add("Save Preset As...", "savePresetAs", Choice::SavePresetAs, &PresetFileCommands::savePresetAs)
+    add("&Save Preset As...", "savePresetAs", Choice::SavePresetAs, &PresetFileCommands::savePresetAs)
         ->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
     menu->addSeparator();
-    add("Import SysEx...", "importSysEx", Choice::ImportSysEx, &PresetFileCommands::importSysEx);
-    add("Export SysEx...", "exportSysEx", Choice::ExportSysEx, &PresetFileCommands::exportSysEx);
+    add("&Import SysEx...", "importSysEx", Choice::ImportSysEx, &PresetFileCommands::importSysEx)
+        ->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_I));
+    add("&Export SysEx...", "exportSysEx", Choice::ExportSysEx, &PresetFileCommands::exportSysEx)
+        ->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     fillRecentMenu();
 }
 

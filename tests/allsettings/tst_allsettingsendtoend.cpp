@@ -96,7 +96,7 @@ private slots:
         auto *note = qobject_cast<QAbstractSpinBox *>(settings->editorOf("Controller_Key_4_Note_Number"));
         WindowChecks::typeInto(note, "70");
         QCOMPARE(stored("Controller_Key_4_Note_Number"), QVariant(70));
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY(waitForPresets(1));
         QCOMPARE(received(controller->presets().at(0), "Controller_Key_4_Note_Number"), QVariant(70));
         QCOMPARE(toBytes(controller->presets().at(0).message), presetMessage(window->presetInterface()->preset()));

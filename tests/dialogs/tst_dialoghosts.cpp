@@ -183,8 +183,8 @@ void TestDialogHosts::tabStaysInsideTheDialog_data()
     // The out-of-date dialog opens on UPDATE; the settings dialog on its first field, top to bottom.
     QTest::newRow("out of date") << "fwood" << QStringList{"cancel", "update", "cancel", "update"} << "cancel";
     QTest::newRow("settings") << "settings"
-                              << QStringList{"pressure_disabled_return", "tilt_disabled_return", "on_thresh", "close",
-                                             "velocity_curve"}
+                              << QStringList{"pressure_disabled_return", "tilt_disabled_return", "on_thresh",
+                                             "high_contrast", "close", "velocity_curve"}
                               << "close";
 }
 

@@ -41,7 +41,7 @@ private:
     {
         QAction *item = nullptr;
         for (QAction *entry : window->findChild<QMenu *>("HardwareMenu")->actions()) {
-            if (entry->text() == "MIDI Monitor...")
+            if (WindowChecks::shownText(entry) == "MIDI Monitor...")
                 item = entry;
         }
         QVERIFY(item);

@@ -5,6 +5,8 @@
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
+#include "preset/PresetMessageReader.h"
+#include "preset/PresetSchema.h"
 #include "preset/SysExEncode.h"
 #include "testFiles.h"
 
@@ -36,11 +38,25 @@ QByteArray editorMessage()
     return sent;
 }
 
-QByteArray factoryMessage()
+QByteArray messageFor(const QVariantMap &preset)
 {
     SysExEncode encoder;
-    encoder.slotSysExEncodePreset(FactoryPreset::values());
+    encoder.slotSysExEncodePreset(preset);
     return encoder.sysexBuffer;
+}
+
+QByteArray factoryMessage()
+{
+    return messageFor(FactoryPreset::values());
+}
+
+// The factory preset with some values changed.
+QVariantMap factoryWith(const QVariantMap &edits)
+{
+    QVariantMap preset = FactoryPreset::values();
+    for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit)
+        preset.insert(edit.key(), edit.value());
+    return preset;
 }
 
 using BytePatch = QList<QPair<int, int>>; // wire position, byte
@@ -240,6 +256,99 @@ private slots:
         const QString messagePath = path("damaged.syx");
         writeFile(messagePath, message);
         verifyRefused(runCompanion({"inspect", messagePath}), messagePath + ": " + problem);
+    }
+
+    // Made by another program or by hand, with every check byte right: the value is none its key
+    // may hold. Refused naming the key, with a failing exit status.
+    void refusesValuesTheirKeysCannotHold_data()
+    {
+        QTest::addColumn<QVariantMap>("edits");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a channel above 16") << QVariantMap{{"Keyboard_Global_USB_1_Channel", 20}}
+                                            << "Keyboard_Global_USB_1_Channel carries 20, outside its range 0 to 15";
+        // The byte 200 reads as -56 where the key has negative numbers ("off" is -1).
+        QTest::newRow("a controller number above 127")
+            << QVariantMap{{"Keyboard_CC_00_Control_Number", 200}}
+            << "Keyboard_CC_00_Control_Number carries -56, outside its range -1 to 127";
+        QTest::newRow("a note number above 127") << QVariantMap{{"Controller_Key_5_Note_Number", 130}}
+                                                 << "Controller_Key_5_Note_Number carries 130, outside its range 0 to 127";
+        QTest::newRow("a curve code no curve has") << QVariantMap{{"Keyboard_Velocity_Curve", 12}}
+                                                   << "Keyboard_Velocity_Curve carries 12, the code of none of its values";
+        QTest::newRow("neither a key selection nor a bend value")
+            << QVariantMap{{"Keyboard_Global_Key_Selection_Criteria", 200}}
+            << "Keyboard_Global_Key_Selection_Criteria carries 200, neither the code of one of its values nor a number "
+               "from 0 to 127";
+        // The first in sending order is named.
+        QTest::newRow("two at once") << QVariantMap{{"Controller_Key_5_Note_Number", 130}, {"Keyboard_Global_USB_1_Channel", 20}}
+                                     << "Keyboard_Global_USB_1_Channel carries 20";
+    }
+
+    void refusesValuesTheirKeysCannotHold()
+    {
+        QFETCH(QVariantMap, edits);
+        QFETCH(QString, problem);
+        const QString messagePath = path("value.syx");
+        writeFile(messagePath, messageFor(factoryWith(edits)));
+        verifyRefused(runCompanion({"inspect", messagePath}), messagePath + ": " + problem);
+    }
+
+    // One damaged byte that the sum cannot see: the high-bits byte of a chunk with two bits
+    // flipped adds 128 to one value and to the next, 256 in all, nothing to the 8-bit sum. The
+    // first value is now above its range.
+    void refusesADamagedByteTheSumMisses()
+    {
+        const SysExEncode encoder;
+        const PresetSchema &schema = PresetSchema::instance();
+        const int bodyStart = 1 + encoder.presetRawHeader.size() + SysExEncode::chunkSize + 1;
+        int offset = 4; // the body marker, the length and the byte after it come first
+        int damaged = -1;
+        const auto smallNumbers = [&](int at) {
+            const ParameterDomain &domain = schema.find(encoder.presetKeys.at(at))->domain;
+            return encoder.presetKeyWidths.at(at) == 1 && domain.kind() == ParameterDomain::Kind::Number
+                   && domain.minimum() == 0 && domain.maximum() == 127;
+        };
+        for (int i = 0; i + 1 < encoder.presetKeys.size(); offset += encoder.presetKeyWidths.at(i++)) {
+            if (smallNumbers(i) && smallNumbers(i + 1) && offset % SysExEncode::chunkSize < SysExEncode::chunkSize - 1) {
+                damaged = i;
+                break;
+            }
+        }
+        QVERIFY(damaged >= 0);
+        QByteArray message = factoryMessage();
+        const int highBits = bodyStart + (offset / SysExEncode::chunkSize) * (SysExEncode::chunkSize + 1) + SysExEncode::chunkSize;
+        const int bit = offset % SysExEncode::chunkSize;
+        message[highBits] = char(message.at(highBits) ^ (3 << bit));
+        PresetMessageReader reader(encoder);
+        const int factoryValue = FactoryPreset::values().value(encoder.presetKeys.at(damaged)).toInt();
+        const QString problem = QString("%1 carries %2, outside its range 0 to 127").arg(encoder.presetKeys.at(damaged)).arg(factoryValue + 128);
+
+        QCOMPARE(reader.read(message), problem);
+        const QString messagePath = path("flipped.syx");
+        writeFile(messagePath, message);
+        verifyRefused(runCompanion({"inspect", messagePath}), messagePath + ": " + problem);
+    }
+
+    // The checks refuse nothing the editor can send: every label of a key, and its smallest and
+    // largest number, pass.
+    void passesEveryValueItsKeyMayHold()
+    {
+        const SysExEncode encoder;
+        PresetMessageReader reader(encoder);
+        int tried = 0;
+        for (const QString &key : encoder.presetKeys) {
+            const ParameterDomain &domain = PresetSchema::instance().find(key)->domain;
+            QVariantList values;
+            for (const QString &label : domain.labelTexts())
+                values << label;
+            if (domain.takesNumbers())
+                values << domain.minimum() << domain.maximum();
+            for (const QVariant &value : values) {
+                const QString problem = reader.read(messageFor(factoryWith({{key, value}})));
+                QVERIFY2(problem.isEmpty(), qPrintable(key + " " + value.toString() + ": " + problem));
+                ++tried;
+            }
+        }
+        QVERIFY(tried > encoder.presetKeys.size());
     }
 
     void refusesBadFiles_data()

@@ -9,9 +9,12 @@
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "dialogs/SettingsDialog.h"
 #include "windowChecks.h"
 
 #include <QAccessible>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +46,10 @@ private slots:
     void indicatorSaysTheConnection();
     void dialogsSayWhatTheyAreAndShow_data();
     void dialogsSayWhatTheyAreAndShow();
+    void panelIsListedInTabOrder();
+    void curveIsNamedByItsCaption();
+    void progressBarIsNamedByItsStage();
+    void dialogIsListedAsItReads();
 };
 
 void TestAccessibility::init()
@@ -106,8 +113,7 @@ void TestAccessibility::settingsFieldsAreLabelled_data()
     QTest::newRow("on_thresh") << "on_thresh" << "ON THRESHOLD";
 }
 
-// The settings dialog's captions are text: each is the label of its field, which is how a screen
-// reader on Linux names a combo box (whose own name there is its current item).
+// The settings dialog's captions are text: each is the label of its field.
 void TestAccessibility::settingsFieldsAreLabelled()
 {
     QFETCH(QString, field);
@@ -188,8 +194,8 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow_data()
     // Their texts follow the update's stages; that they are read at all is checked below.
     QTest::newRow("progress") << "progress" << "Updating firmware" << "";
     QTest::newRow("complete") << "complete" << "Firmware update complete" << "";
-    QTest::newRow("settings") << "settings" << "Settings"
-                              << "VELOCITY CURVE PRESSURE DISABLED RETURN VALUE TILT DISABLED RETURN VALUE ON THRESHOLD";
+    // Its captions name its fields: read in the description too, each would be heard twice.
+    QTest::newRow("settings") << "settings" << "Settings" << "";
     QTest::newRow("notice") << "notice" << "Preset file not saved"
                             << "Preset file not saved The folder /tmp/a <b> is read-only.";
 }
@@ -228,9 +234,81 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
 
     QCOMPARE(interface->role(), QAccessible::Dialog);
     QCOMPARE(interface->text(QAccessible::Name), name);
-    if (!description.isEmpty())
+    if (!description.isEmpty() || dialog == "settings")
         QCOMPARE(interface->text(QAccessible::Description), description);
-    QVERIFY(!interface->text(QAccessible::Description).isEmpty());
+    else
+        QVERIFY(!interface->text(QAccessible::Description).isEmpty());
+}
+
+// The names of the widgets below an interface, depth first, in the order a screen reader walks them.
+static QStringList namesBelow(QAccessibleInterface *interface, const QList<QAccessible::Role> &roles)
+{
+    QStringList names;
+    for (int i = 0; i < interface->childCount(); ++i) {
+        QAccessibleInterface *child = interface->child(i);
+        if (roles.contains(child->role()) && !child->text(QAccessible::Name).isEmpty())
+            names << child->text(QAccessible::Name);
+        names << namesBelow(child, roles);
+    }
+    return names;
+}
+
+// The panel's fields and sliders come as Tab reaches them, not as the form made them (sliders
+// first, the tilt bend range before the bend range).
+void TestAccessibility::panelIsListedInTabOrder()
+{
+    QStringList tabOrder;
+    QWidget *first = window->form()->midi_channel;
+    QWidget *next = first;
+    do {
+        tabOrder << accessible(next)->text(QAccessible::Name);
+        next = next->nextInFocusChain();
+        while (!(next->focusPolicy() & Qt::TabFocus) || next->focusProxy() || next->window() != window.get()
+               || next->parentWidget() != first->parentWidget())
+            next = next->nextInFocusChain();
+    } while (next != first);
+    QCOMPARE(tabOrder, (QStringList{"MIDI channel", "Pressure CC", "Tilt CC", "Bend range", "Tilt bend range",
+                                    "Velocity sensitivity", "Pressure sensitivity", "Tilt sensitivity"}));
+
+    QCOMPARE(namesBelow(accessible(window->form()->inner_frame), {QAccessible::SpinBox, QAccessible::Slider}), tabOrder);
+}
+
+// Named by its caption like every field, not by its current curve, which is its value; the list of
+// curves stays below it.
+void TestAccessibility::curveIsNamedByItsCaption()
+{
+    auto *curve = window->settingsDialog()->host()->findChild<QComboBox *>("velocity_curve");
+    QAccessibleInterface *interface = accessible(curve);
+    QCOMPARE(interface->role(), QAccessible::ComboBox);
+    QCOMPARE(interface->text(QAccessible::Name), QString("Velocity curve"));
+    QCOMPARE(interface->text(QAccessible::Value), QString("Linear"));
+    curve->setCurrentText("Sine");
+    QCOMPARE(interface->text(QAccessible::Value), QString("Sine"));
+    QCOMPARE(interface->text(QAccessible::Name), QString("Velocity curve"));
+    QCOMPARE(interface->childCount(), 1);
+    QCOMPARE(interface->child(0)->object(), curve->view());
+    QCOMPARE(interface->indexOfChild(interface->child(0)), 0);
+}
+
+// The bar is named by the step at work; its value is the share sent.
+void TestAccessibility::progressBarIsNamedByItsStage()
+{
+    emit window->sysexManager()->signalFWUpdateStage(FirmwareUpdate::Stage::EnteringBootloader);
+    QWidget *bar = window->firmwareDialogs()->fwProgressHost()->findChild<QProgressBar *>("progressBar");
+    QCOMPARE(accessible(bar)->text(QAccessible::Name), QString("Restarting into the bootloader"));
+    emit window->sysexManager()->signalFWUpdateStage(FirmwareUpdate::Stage::SendingFirmware);
+    QCOMPARE(accessible(bar)->text(QAccessible::Name), QString("Sending the firmware"));
+}
+
+// The out-of-date dialog's texts in the order they are read: both versions beside their captions.
+void TestAccessibility::dialogIsListedAsItReads()
+{
+    emit window->sysexManager()->signalFWVersionNum("0.9.5");
+    emit window->sysexManager()->signalOpenFwDialog();
+    QAccessibleInterface *dialog = accessible(window->firmwareDialogs()->fwoodHost());
+    QCOMPARE(namesBelow(dialog, {QAccessible::StaticText, QAccessible::PushButton}),
+             (QStringList{"Your firmware is out of date.", "Expected:", "1.0.0", "Found:", "0.9.5",
+                          "NOTE: Updating firmware will restore", "factory defaults.", "CANCEL", "UPDATE"}));
 }
 
 QTEST_MAIN(TestAccessibility)

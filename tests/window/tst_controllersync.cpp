@@ -21,6 +21,7 @@
 #include <QHelpEvent>
 #include <QSpinBox>
 #include <QToolTip>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -66,14 +67,23 @@ private slots:
         startEditor();
         plugIn();
         waitForAnswer();
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
 
         controller->unplug();
         QVERIFY(tipSays("No N-Plank connected"));
         window->form()->midi_channel->setValue(9);
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
+        // Beside the indicator, not in the title, where it would read as a preset not saved.
+        QCOMPARE(window->windowTitle(), QString("N-Plank Editor"));
+        QVERIFY(!window->isWindowModified());
+        auto *mark = window->findChild<QLabel *>(ConnectionDisplay::syncMarkName);
+        QCOMPARE(mark->text(), QString("UNSENT"));
+        QCOMPARE(mark->parentWidget(), window->form()->label->parentWidget());
+        QVERIFY(!mark->geometry().intersects(window->form()->orx_logo->geometry().adjusted(12, 12, 0, 0)));
+        QVERIFY(mark->fontMetrics().horizontalAdvance(mark->text()) <= mark->width());
+        QCOMPARE(mark->toolTip(), connectionTip());
         QVERIFY(waitForDelayedSend());
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("sent when an N-Plank is connected"), qPrintable(connectionTip()));
         // Nothing failed: there was nowhere to send to, which the indicator already says.
         QVERIFY(!window->notices()->current());
@@ -84,7 +94,7 @@ private slots:
         QCOMPARE(windowPreset().value("Keyboard_Global_USB_1_Channel").toInt(), 8);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QCOMPARE(QString::fromStdString(controller->presets().back().fault), QString());
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
         QVERIFY(receivesNoMorePresets(1));
     }
@@ -99,13 +109,13 @@ private slots:
 
         plugIn();
         startEditor(Show::Hidden);
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         window->show();
         QVERIFY(waitForPresets(1));
         QCOMPARE(window->form()->tilt_cc->value(), 9);
         QCOMPARE(windowPreset().value("Keyboard_CC_01_Control_Number").toInt(), 9);
         QCOMPARE(lastPresetReceived(), windowMessage());
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY(receivesNoMorePresets(1));
 
         // Delivered: the start after that sends nothing.
@@ -122,7 +132,7 @@ private slots:
         waitForAnswer();
         QVERIFY(receivesNoMorePresets(0));
         QCOMPARE(controller->identityRequests(), 1);
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("Settings: none sent from this editor yet"), qPrintable(connectionTip()));
     }
 
@@ -159,7 +169,7 @@ private slots:
         QVERIFY(runUntil([firmware] { return firmware->fwoodHost()->isVisible(); }));
         // Firmware that is out of date gets nothing until it has been updated.
         QVERIFY(receivesNoMorePresets(0));
-        QCOMPARE(window->isWindowModified(), editedBefore);
+        QCOMPARE(WindowChecks::showsSettingsUnsent(window.get()), editedBefore);
         if (editedBefore)
             QVERIFY2(connectionTip().contains("firmware must be updated first"), qPrintable(connectionTip()));
 
@@ -170,7 +180,7 @@ private slots:
         QCOMPARE(lastPresetReceived(), windowMessage());
         QCOMPARE(windowPreset().value("Keyboard_CC_00_Control_Number").toInt(), editedBefore ? 21 : 1);
         QCOMPARE(firmware->fwUpdateCompleteUi()->updateComplete_2->text(), QString("Your settings were sent back."));
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY(receivesNoMorePresets(1));
     }
 
@@ -189,7 +199,7 @@ private slots:
         window->form()->pressure_cc->setValue(23);
         QVERIFY(waitForPresets(1));
         QCOMPARE(lastPresetReceived(), windowMessage());
-        QVERIFY(runUntil([this] { return !window->isWindowModified(); }));
+        QVERIFY(runUntil([this] { return !WindowChecks::showsSettingsUnsent(window.get()); }));
     }
 
     void aFailedSendIsToldAndTheNextConnectionDeliversIt_data()
@@ -208,7 +218,7 @@ private slots:
         waitForAnswer();
         window->form()->midi_channel->setValue(3);
         QVERIFY(waitForPresets(1));
-        QVERIFY(runUntil([this] { return !window->isWindowModified(); }));
+        QVERIFY(runUntil([this] { return !WindowChecks::showsSettingsUnsent(window.get()); }));
 
         window->form()->velocity_sensitivity->setValue(velocitySensitivity);
         controller->unplug();
@@ -221,7 +231,7 @@ private slots:
         QCOMPARE(notice->headline, QString(ControllerSync::failureHeadline));
         QVERIFY(notice->message.contains("Check its USB cable"));
         QVERIFY(window->notices()->host()->isVisible());
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("did not take them"), qPrintable(connectionTip()));
 
         // The send the edit started finds no controller: nothing more to tell.
@@ -229,13 +239,13 @@ private slots:
         QVERIFY(tipSays("No N-Plank connected"));
         QTest::mouseClick(window->notices()->host()->findChild<QAbstractButton *>("first"), Qt::LeftButton);
         QVERIFY(!window->notices()->current());
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
 
         QVERIFY(controller->plugIn());
         QVERIFY(waitForPresets(2));
         QCOMPARE(windowPreset().value("Keyboard_Velocity_Gain").toInt(), velocitySensitivity);
         QCOMPARE(lastPresetReceived(), windowMessage());
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
         QVERIFY(!window->notices()->current());
         QVERIFY(receivesNoMorePresets(2));

@@ -5,12 +5,16 @@
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
+#include "window/ChannelModeCaution.h"
+#include "window/FieldHints.h"
 #include "window/MainWindow.h"
+#include "window/PresetHistory.h"
 #include "windowChecks.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSlider>
@@ -102,7 +106,12 @@ private slots:
     void changeKeepsARunningSendGoing();
     void recallShowsWithoutStoring_data();
     void recallShowsWithoutStoring();
-    void typedNumberStoresEachKeystroke();
+    void typedNumberStoresOnceWhenTaken();
+    void channelModeNumbersAreCautioned_data();
+    void channelModeNumbersAreCautioned();
+    void channelModeCautionsFit();
+    void typedNumberOutsideTakesTheNearestEnd_data();
+    void typedNumberOutsideTakesTheNearestEnd();
     void clickEndsEditingOnlyOnThePanel_data();
     void clickEndsEditingOnlyOnThePanel();
     void revertStoresWhatChanges_data();
@@ -270,8 +279,9 @@ void TestEditorBinding::recallShowsWithoutStoring()
     QCOMPARE(described(stored), described(Stores{{"Globals_On_Thresh", 77}}));
 }
 
-// The field reports every keystroke; a burst of them ends in one send, carrying the last value.
-void TestEditorBinding::typedNumberStoresEachKeystroke()
+// However slowly the digits come, the field stores once, when Return takes them: one send, one
+// step of the history.
+void TestEditorBinding::typedNumberStoresOnceWhenTaken()
 {
     window->panel()->slotRecallJson(baselinePreset());
     WindowChecks::showActive(window.get());
@@ -282,16 +292,134 @@ void TestEditorBinding::typedNumberStoresEachKeystroke()
     PresetInterface *store = window->presetInterface();
     QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
     QSignalSpy sent(store, &PresetInterface::signalSendEncodedJson);
+    const QVariantMap before = store->preset();
 
-    QTest::keyClicks(field, "12");
+    QTest::keyClicks(field, "1");
+    // However long the pause, nothing has been taken: no send is on its way.
+    QVERIFY(!store->sendDelayRunning());
+    QTest::keyClicks(field, "2");
+    QCOMPARE(stored.count(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
 
-    QCOMPARE(described(stored),
-             described(Stores{{"Keyboard_CC_00_Control_Number", 1}, {"Keyboard_CC_00_Control_Number", 12}}));
+    QCOMPARE(described(stored), described(Stores{{"Keyboard_CC_00_Control_Number", 12}}));
     for (int tick = 0; tick <= PresetInterface::quietTicks; ++tick)
         store->slotSendTimeout();
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).toMap().value("Keyboard_CC_00_Control_Number"), QVariant(12));
     QVERIFY(!store->sendDelayRunning());
+    window->presetHistory()->undo();
+    QCOMPARE(store->preset(), before);
+    QVERIFY(!window->presetHistory()->canUndo());
+}
+
+void TestEditorBinding::channelModeNumbersAreCautioned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("controller");
+    QTest::addColumn<QString>("caution"); // empty: none
+    for (const char *name : {"pressure_cc", "tilt_cc"}) {
+        QTest::addRow("%s 119", name) << name << 119 << "";
+        QTest::addRow("%s 120", name) << name << 120 << "CC 120: All Sound Off on most synths";
+        QTest::addRow("%s 123", name) << name << 123 << "CC 123: All Notes Off on most synths";
+        QTest::addRow("%s 127", name) << name << 127 << "CC 127: Poly On on most synths";
+        QTest::addRow("%s -1", name) << name << -1 << "";
+        QTest::addRow("%s 1", name) << name << 1 << "";
+    }
+}
+
+// Allowed, with one line under the field saying what the number does; the line follows the value
+// however it changes (typed, shown from a preset, undone) and goes with a harmless one.
+void TestEditorBinding::channelModeNumbersAreCautioned()
+{
+    QFETCH(QString, name);
+    QFETCH(int, controller);
+    QFETCH(QString, caution);
+    WindowChecks::showActive(window.get());
+    auto *field = qobject_cast<QSpinBox *>(control(name));
+    QLabel *line = window->fieldHints()->line(field);
+    field->setValue(125);
+    QVERIFY(line->isVisible());
+
+    WindowChecks::typeInto(field, QString::number(controller));
+
+    QCOMPARE(field->value(), controller);
+    QCOMPARE(line->isVisible(), !caution.isEmpty());
+    if (!caution.isEmpty())
+        QCOMPARE(line->text(), caution);
+    const QString key = name == "pressure_cc" ? "Keyboard_CC_00_Control_Number" : "Keyboard_CC_01_Control_Number";
+    QCOMPARE(window->presetInterface()->preset().value(key).toInt(), controller);
+    window->presetHistory()->undo();
+    QCOMPARE(line->isVisible(), !ChannelModeCaution::cautionFor(field->value()).isEmpty());
+}
+
+// Every caution fits its line, under each of the two fields.
+void TestEditorBinding::channelModeCautionsFit()
+{
+    for (QSpinBox *field : {window->form()->pressure_cc, window->form()->tilt_cc}) {
+        QLabel *line = window->fieldHints()->line(field);
+        // Its style sheet's font, as when it is shown.
+        line->ensurePolished();
+        for (int controller = 120; controller <= 127; ++controller) {
+            const QString caution = ChannelModeCaution::cautionFor(controller);
+            QVERIFY(!caution.isEmpty());
+            QVERIFY2(line->fontMetrics().horizontalAdvance(caution) <= line->width(),
+                     qPrintable(QString("%1: %2 px").arg(caution).arg(line->fontMetrics().horizontalAdvance(caution))));
+        }
+        QVERIFY(line->geometry().top() > field->geometry().bottom());
+    }
+}
+
+void TestEditorBinding::typedNumberOutsideTakesTheNearestEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("bend range 48") << "bend_range" << false << "48" << 12 << "48 is too high: set to 12";
+    QTest::newRow("MIDI channel 17") << "midi_channel" << false << "17" << 16 << "17 is too high: set to 16";
+    QTest::newRow("MIDI channel 0") << "midi_channel" << false << "0" << 1 << "0 is too low: set to 1";
+    QTest::newRow("tilt CC -4") << "tilt_cc" << false << "-4" << -1 << "-4 is too low: set to Bend";
+    QTest::newRow("on threshold 500") << "on_thresh" << true << "500" << 127 << "500 is too high: set to 127";
+}
+
+// The digit is not dropped: the number becomes the field's nearest end, and the line under the
+// field says so; a number inside the range shows no line.
+void TestEditorBinding::typedNumberOutsideTakesTheNearestEnd()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inSettings);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    QFETCH(QString, hint);
+    WindowChecks::showActive(window.get());
+    if (inSettings)
+        window->menus()->preferencesAction()->trigger();
+    auto *field = qobject_cast<QSpinBox *>(control(name));
+    QLabel *line = window->fieldHints()->line(field);
+    field->setValue(field->minimum() + 1);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "2");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(!line->isVisible());
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+
+    QCOMPARE(field->value(), shown);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), hint);
+    // Under the field, inside the window, clear of the next row.
+    QVERIFY(line->geometry().top() > field->geometry().bottom());
+    QVERIFY(line->parentWidget()->rect().contains(line->geometry()));
+    QVERIFY(line->fontMetrics().horizontalAdvance(hint) <= line->width());
+    for (QWidget *sibling : line->parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sibling != line && sibling->isVisible() && sibling->geometry().left() < line->geometry().right())
+            QVERIFY2(!sibling->geometry().intersects(line->geometry()), qPrintable(sibling->objectName()));
+    }
 }
 
 void TestEditorBinding::clickEndsEditingOnlyOnThePanel_data()

@@ -92,6 +92,7 @@ private slots:
         window->form()->pressure_cc->setFocus();
         window->form()->pressure_cc->selectAll();
         QTest::keyClicks(window->form()->pressure_cc, "12");
+        QTest::keyClick(window->form()->pressure_cc, Qt::Key_Return);
         for (int value = 120; value <= 160; value += 10)
             window->form()->velocity_sensitivity->setValue(value);
         QVERIFY(waitForPresets(2));

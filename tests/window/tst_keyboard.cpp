@@ -2,6 +2,9 @@
 // move the way their keys point, and quitting through the window's own close path.
 
 #include "dialogs/DialogHosts.h"
+#include "preset/PresetInterface.h"
+#include "window/EditorMenus.h"
+#include "window/PresetHistory.h"
 #include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
@@ -11,28 +14,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
-
-#include <cmath>
 
 namespace {
 
 const QColor kHandle(130, 130, 130);
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-double luminance(const QColor &colour)
-{
-    auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // The columns of the slider's middle row in a colour.
 QList<int> columnsIn(const QImage &picture, const QColor &colour)
@@ -67,6 +54,8 @@ private slots:
     void focusedSliderShowsIt();
     void sliderMovesTheWayTheKeyPoints_data();
     void sliderMovesTheWayTheKeyPoints();
+    void undoFromAFieldUndoesThePreset_data();
+    void undoFromAFieldUndoesThePreset();
     void quitClosesLikeTheWindowsCloseButton();
     void quitWaitsForAnOpenDialog();
 
@@ -138,7 +127,7 @@ void TestKeyboard::focusedSliderShowsIt()
     }
     QCOMPARE(changed, handle);
     const QColor focusColour = shown.pixelColor(handle.first(), row);
-    QVERIFY2(contrast(focusColour, kHandle) >= 3.0, qPrintable(focusColour.name()));
+    QVERIFY2(WindowChecks::contrast(focusColour, kHandle) >= 3.0, qPrintable(focusColour.name()));
     for (const char *other : {"velocity_sensitivity", "pressure_sensitivity", "tilt_sensitivity"}) {
         if (name != other)
             QVERIFY(handleLeft(slider(other)) >= 0);
@@ -182,6 +171,60 @@ void TestKeyboard::sliderMovesTheWayTheKeyPoints()
     const int after = handleLeft(moved);
     QVERIFY(after >= 0);
     QVERIFY2((after - before) * direction > 0, qPrintable(QString("handle from %1 to %2").arg(before).arg(after)));
+}
+
+void TestKeyboard::undoFromAFieldUndoesThePreset_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("MIDI channel") << "midi_channel" << false << "11";
+    QTest::newRow("Pressure CC") << "pressure_cc" << false << "74";
+    QTest::newRow("Tilt CC") << "tilt_cc" << false << "20";
+    QTest::newRow("Bend range") << "bend_range" << false << "5";
+    QTest::newRow("Tilt bend range") << "bend_range_tilt" << false << "7";
+    QTest::newRow("on threshold, settings dialog") << "on_thresh" << true << "40";
+    QTest::newRow("pressure return, settings dialog") << "pressure_disabled_return" << true << "9";
+}
+
+// After typing a value, the field has the focus: Ctrl+Z there takes the preset back a step (not
+// the field's text), Ctrl+Shift+Z forward again; the field shows each and keeps the focus.
+void TestKeyboard::undoFromAFieldUndoesThePreset()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, inSettings);
+    QFETCH(QString, typed);
+    if (inSettings)
+        window->menus()->preferencesAction()->trigger();
+    auto *field = window->findChild<QSpinBox *>(name);
+    QVERIFY(field && field->isVisible());
+    const int shownBefore = field->value();
+    const QVariantMap before = window->presetInterface()->preset();
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+    const QVariantMap after = window->presetInterface()->preset();
+    QVERIFY(after != before);
+    QCOMPARE(field->text(), typed);
+    // Back into the field, as the musician checking what they typed.
+    field->setFocus(Qt::MouseFocusReason);
+    QWidget *focused = QApplication::focusWidget();
+    QCOMPARE(focused, field);
+
+    QTest::keySequence(focused, QKeySequence(Qt::CTRL + Qt::Key_Z));
+    QCOMPARE(window->presetInterface()->preset(), before);
+    QCOMPARE(field->value(), shownBefore);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    // Undone by the history, not typed back by the field's text undo, which would be a new edit.
+    QVERIFY(window->presetHistory()->canRedo());
+
+    QTest::keySequence(focused, QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+    QCOMPARE(window->presetInterface()->preset(), after);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!window->presetHistory()->canRedo());
 }
 
 // Ctrl+Q writes the preset file and logs "closing...", as closing the window does.

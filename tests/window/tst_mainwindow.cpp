@@ -6,6 +6,7 @@
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/EditorMenus.h"
+#include "window/ConnectionDisplay.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
 #include "windowChecks.h"
@@ -81,8 +82,8 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 
 // Each widget gets a tip text of its own, so that one without the filter would show its tip
 // even while an ancestor swallows them. (An item view's viewport shows its items' tips, never
-// its own, so it only counts while tips are off.) The connection indicator's tip reports the
-// controller's state and shows either way.
+// its own, so it only counts while tips are off.) The connection indicator's tip, and the one of
+// the UNSENT mark beside it, report the controller's state and show either way.
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
     WindowChecks::layOutFirmwareDialogs(window.get());
@@ -100,7 +101,7 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             const auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
             const bool showsOwnTip = !(view && view->viewport() == widget);
             const QString name = widget->objectName() + " of " + widget->parent()->objectName();
-            const bool shown = show || widget == window->form()->label;
+            const bool shown = show || widget == window->form()->label || widget->objectName() == ConnectionDisplay::syncMarkName;
             QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }

@@ -5,9 +5,12 @@
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
 #include "window/MainWindow.h"
+#include "window/PresetFileCommands.h"
 #include "windowChecks.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QHelpEvent>
 #include <QMenu>
@@ -26,7 +29,7 @@ QAction *actionTitled(const QMenuBar *bar, const QString &text)
 {
     for (QAction *entry : bar->actions()) {
         for (QAction *item : entry->menu()->actions()) {
-            if (item->text() == text)
+            if (WindowChecks::shownText(item) == text)
                 return item;
         }
     }
@@ -59,6 +62,11 @@ private slots:
     void menusOnTheBar();
     void actionsStartAsBuilt_data();
     void actionsStartAsBuilt();
+    void everyItemHasItsOwnAltLetter();
+    void menusOpenByKeyboard_data();
+    void menusOpenByKeyboard();
+    void shortcutsChooseTheirItems_data();
+    void shortcutsChooseTheirItems();
     void menusGoWithTheWindow();
     void toolTipSwitchIsKeptAcrossRestarts_data();
     void toolTipSwitchIsKeptAcrossRestarts();
@@ -69,6 +77,7 @@ private slots:
     void dialogsFromTheMenus_data();
     void dialogsFromTheMenus();
     void manualOpensOverHttps();
+    void manualWithoutABrowserGivesItsAddress();
 
 private:
     QAction *action(const QString &text) const;
@@ -96,18 +105,19 @@ void TestMenus::menusOnTheBar_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("File") << 0 << "FileMenu" << "File"
-                          << QStringList{"Open Preset...", "Open Recent", "Save Preset As...", kSeparator,
-                                         "Import SysEx...", "Export SysEx...", kSeparator, "Quit"};
-    QTest::newRow("Edit") << 1 << "EditMenu" << "Edit"
-                          << QStringList{"Undo", "Redo", kSeparator, "All Settings...", kSeparator,
-                                         "Revert to Factory Defaults",
-                                         "Revert Sensitivities to Default", "Revert Preferences to Default"};
-    QTest::newRow("Hardware") << 2 << "HardwareMenu" << "Hardware"
-                              << QStringList{"Load/Reload Firmware...", "Update N-Plank", kSeparator, "MIDI Monitor..."};
-    QTest::newRow("Help") << 3 << "HelpMenu" << "Help"
-                          << QStringList{"About N-Plank Editor", "Preferences...", "Close Dialog", "Documentation...",
-                                         kSeparator, "Hide Tool Tips"};
+    // Each text with the mark of its Alt letter.
+    QTest::newRow("File") << 0 << "FileMenu" << "&File"
+                          << QStringList{"&Open Preset...", "Open &Recent", "&Save Preset As...", kSeparator,
+                                         "&Import SysEx...", "&Export SysEx...", kSeparator, "&Quit"};
+    // The preferences sit under Edit, as on Linux desktops, with the item that closes them.
+    QTest::newRow("Edit") << 1 << "EditMenu" << "&Edit"
+                          << QStringList{"&Undo", "&Redo", kSeparator, "&All Settings...", "&Preferences...",
+                                         "&Close Dialog", kSeparator, "Revert to &Factory Defaults",
+                                         "Revert &Sensitivities to Default", "Revert Preferences to &Default"};
+    QTest::newRow("Hardware") << 2 << "HardwareMenu" << "Hard&ware"
+                              << QStringList{"&Load/Reload Firmware...", "&Update N-Plank", kSeparator, "MIDI &Monitor..."};
+    QTest::newRow("Help") << 3 << "HelpMenu" << "&Help"
+                          << QStringList{"&About N-Plank Editor", "&Documentation...", kSeparator, "Hide &Tool Tips"};
 }
 
 void TestMenus::menusOnTheBar()
@@ -142,8 +152,8 @@ void TestMenus::actionsStartAsBuilt_data()
     QTest::newRow("open recent: empty") << "Open Recent" << "" << false << true << QKeySequence();
     QTest::newRow("save preset as")
         << "Save Preset As..." << "savePresetAs" << true << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S);
-    QTest::newRow("import sysex") << "Import SysEx..." << "importSysEx" << true << true << QKeySequence();
-    QTest::newRow("export sysex") << "Export SysEx..." << "exportSysEx" << true << true << QKeySequence();
+    QTest::newRow("import sysex") << "Import SysEx..." << "importSysEx" << true << true << QKeySequence(Qt::CTRL + Qt::Key_I);
+    QTest::newRow("export sysex") << "Export SysEx..." << "exportSysEx" << true << true << QKeySequence(Qt::CTRL + Qt::Key_E);
     QTest::newRow("quit") << "Quit" << "" << true << true << QKeySequence(Qt::CTRL + Qt::Key_Q);
     // The history starts empty at every start.
     QTest::newRow("undo: nothing yet") << "Undo" << "undo" << false << true << QKeySequence(Qt::CTRL + Qt::Key_Z);
@@ -160,9 +170,9 @@ void TestMenus::actionsStartAsBuilt_data()
     QTest::newRow("update: no controller yet") << "Update N-Plank" << "" << false << true << QKeySequence();
     // It shows that no controller is connected, and lists it from the moment it is.
     QTest::newRow("monitor: also without a controller")
-        << "MIDI Monitor..." << "openMidiMonitor" << true << true << QKeySequence();
+        << "MIDI Monitor..." << "openMidiMonitor" << true << true << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M);
     QTest::newRow("about") << "About N-Plank Editor" << "" << true << true << QKeySequence();
-    QTest::newRow("preferences") << "Preferences..." << "Preferences" << true << true << QKeySequence();
+    QTest::newRow("preferences") << "Preferences..." << "Preferences" << true << true << QKeySequence(Qt::CTRL + Qt::Key_Comma);
     // Qt disables a hidden action, and its shortcut with it.
     QTest::newRow("close dialog: hidden, Ctrl+W")
         << "Close Dialog" << "CloseDialog" << false << false << QKeySequence(Qt::CTRL + Qt::Key_W);
@@ -183,6 +193,88 @@ void TestMenus::actionsStartAsBuilt()
     QCOMPARE(item->isEnabled(), enabled);
     QCOMPARE(item->isVisible(), visible);
     QCOMPARE(item->shortcut(), shortcut);
+}
+
+// Within a menu (and on the bar) no two entries share a letter, so that each letter leads to one.
+void TestMenus::everyItemHasItsOwnAltLetter()
+{
+    QList<QList<QAction *>> groups{window->menuBar()->actions()};
+    for (QAction *entry : window->menuBar()->actions())
+        groups << entry->menu()->actions();
+    for (const QList<QAction *> &group : groups) {
+        QSet<QChar> letters;
+        for (QAction *item : group) {
+            if (item->isSeparator())
+                continue;
+            const QString text = QString(item->text()).replace("&&", QString());
+            QVERIFY2(text.count('&') == 1, qPrintable(item->text()));
+            const QChar letter = text.at(text.indexOf('&') + 1).toLower();
+            QVERIFY2(letter.isLetter(), qPrintable(item->text()));
+            QVERIFY2(!letters.contains(letter), qPrintable(item->text()));
+            letters << letter;
+        }
+    }
+}
+
+void TestMenus::menusOpenByKeyboard_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+F") << QKeySequence(Qt::ALT + Qt::Key_F) << "FileMenu";
+    QTest::newRow("Alt+E") << QKeySequence(Qt::ALT + Qt::Key_E) << "EditMenu";
+    QTest::newRow("Alt+W") << QKeySequence(Qt::ALT + Qt::Key_W) << "HardwareMenu";
+    QTest::newRow("Alt+H") << QKeySequence(Qt::ALT + Qt::Key_H) << "HelpMenu";
+    QTest::newRow("F10: the first menu") << QKeySequence(Qt::Key_F10) << "FileMenu";
+}
+
+// The menu comes down, and its item's letter chooses the item: Alt+E, then P, opens the preferences.
+void TestMenus::menusOpenByKeyboard()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, menu);
+    WindowChecks::showActive(window.get());
+    QVERIFY(!QApplication::activePopupWidget());
+
+    QTest::keySequence(window.get(), keys);
+
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QCOMPARE(popup->objectName(), menu);
+    if (menu == "EditMenu") {
+        QTest::keyClick(popup, Qt::Key_P);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "settingsDialogForm"}));
+    } else {
+        QTest::keyClick(popup, Qt::Key_Escape);
+    }
+}
+
+void TestMenus::shortcutsChooseTheirItems_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("preferences") << "Preferences..." << QKeySequence(Qt::CTRL + Qt::Key_Comma);
+    QTest::newRow("MIDI monitor") << "MIDI Monitor..." << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M);
+    QTest::newRow("all settings") << "All Settings..." << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A);
+    QTest::newRow("import") << "Import SysEx..." << QKeySequence(Qt::CTRL + Qt::Key_I);
+    QTest::newRow("export") << "Export SysEx..." << QKeySequence(Qt::CTRL + Qt::Key_E);
+    QTest::newRow("open") << "Open Preset..." << QKeySequence(Qt::CTRL + Qt::Key_O);
+}
+
+// Typed into the panel, with a field holding the focus, as the musician is after an edit.
+void TestMenus::shortcutsChooseTheirItems()
+{
+    QFETCH(QString, text);
+    QFETCH(QKeySequence, keys);
+    // The file commands ask for no file: the musician cancels.
+    window->presetFiles()->setChooser([](PresetFileCommands::Choice) { return QString(); });
+    WindowChecks::showActive(window.get());
+    window->form()->midi_channel->setFocus();
+    QSignalSpy chosen(action(text), &QAction::triggered);
+
+    QTest::keySequence(QApplication::focusWidget(), keys);
+
+    QCOMPARE(chosen.count(), 1);
 }
 
 void TestMenus::menusGoWithTheWindow()
@@ -221,7 +313,7 @@ void TestMenus::toolTipSwitchIsKeptAcrossRestarts()
     const QString itemText = shown ? "Hide Tool Tips" : "Show Tool Tips";
 
     for (const char *run : {"before restart", "after restart"}) {
-        QCOMPARE(window->menus()->toolTipsAction()->text(), itemText);
+        QCOMPARE(WindowChecks::shownText(window->menus()->toolTipsAction()), itemText);
         QCOMPARE(window->toolTipFilter()->showToolTips, shown);
         QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), shown);
 
@@ -302,6 +394,8 @@ void TestMenus::dialogsFromTheMenus_data()
     QTest::addColumn<QStringList>("dialogs");
     QTest::addColumn<bool>("closeItemShown");
     QTest::newRow("preferences") << QStringList{"Preferences..."} << QStringList{"overlay", "settingsDialogForm"} << true;
+    QTest::newRow("Ctrl+,") << QStringList{"Ctrl+,"} << QStringList{"overlay", "settingsDialogForm"} << true;
+    QTest::newRow("Ctrl+, then Ctrl+W") << QStringList{"Ctrl+,", "Ctrl+W"} << QStringList() << false;
     QTest::newRow("preferences, Ctrl+W") << QStringList{"Preferences...", "Ctrl+W"} << QStringList() << false;
     QTest::newRow("preferences, close item") << QStringList{"Preferences...", "Close Dialog"} << QStringList() << false;
     QTest::newRow("preferences, its close button") << QStringList{"Preferences...", "close"} << QStringList() << false;
@@ -318,7 +412,7 @@ void TestMenus::dialogsFromTheMenus_data()
         << QStringList{"Preferences...", "About N-Plank Editor", "Preferences...", "Ctrl+W"} << QStringList() << false;
 }
 
-// A step is a menu item's text, "Ctrl+W" typed into the window, or the object name of a dialog
+// A step is a menu item's text, keys typed into the window ("Ctrl+W"), or the object name of a dialog
 // button to click.
 void TestMenus::dialogsFromTheMenus()
 {
@@ -328,8 +422,8 @@ void TestMenus::dialogsFromTheMenus()
     WindowChecks::showActive(window.get());
 
     for (const QString &step : steps) {
-        if (step == "Ctrl+W") {
-            QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+        if (step.startsWith("Ctrl+")) {
+            QTest::keySequence(window.get(), QKeySequence(step));
         } else if (QAction *item = action(step)) {
             item->trigger();
         } else {
@@ -357,6 +451,30 @@ void TestMenus::manualOpensOverHttps()
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("http");
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf")});
+    QVERIFY(!window->notices()->current());
+}
+
+// The test platform has no browser to start: the musician is told, with the address to copy.
+void TestMenus::manualWithoutABrowserGivesItsAddress()
+{
+    WindowChecks::showActive(window.get());
+    QGuiApplication::clipboard()->clear();
+
+    action("Documentation...")->trigger();
+
+    const NoticeDialog::Notice *notice = window->notices()->current();
+    QVERIFY(notice);
+    QVERIFY(window->notices()->host()->isVisible());
+    const QString address = "https://www.orvalix.com/downloads/n-plank/N-Plank_Manual_v1.0.pdf";
+    QVERIFY2(notice->message.endsWith(address), qPrintable(notice->message));
+    QCOMPARE(notice->buttons.first(), QString("Copy Address"));
+    QList<QAbstractButton *> shown = window->notices()->host()->findChildren<QAbstractButton *>();
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](QAbstractButton *b) { return !b->isVisible() || b->text() != "Copy Address"; }),
+                shown.end());
+    QCOMPARE(shown.size(), 1);
+    QTest::mouseClick(shown.first(), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), address);
+    QVERIFY(!window->notices()->current());
 }
 
 QTEST_MAIN(TestMenus)

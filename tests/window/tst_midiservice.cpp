@@ -11,6 +11,7 @@
 #include "window/MainWindow.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +63,9 @@ private slots:
         QCOMPARE(noServiceLines, 1);
         QCOMPARE(indicatorTip().count(MidiManager::noServiceMessage), 1);
         QVERIFY(!window->sysexManager()->isConnected());
+        // On the panel itself, in the indicator's place: not taken for a cable not plugged in.
+        QCOMPARE(indicatorImage(), QString("no_service_indicator_grey.png"));
+        QCOMPARE(window->form()->label->accessibleName(), QString("No MIDI service"));
     }
 
     void controllerFoundWhenTheServiceAppears()
@@ -71,8 +75,11 @@ private slots:
         SimulatedController::Options options;
         options.layout = SimulatedController::Layout::UsbCable;
         plugIn(options);
+        QCOMPARE(indicatorImage(), QString("no_service_indicator_grey.png"));
         QVERIFY(runUntil([this] { return window->sysexManager()->isConnected(); }));
         QVERIFY2(!indicatorTip().contains(MidiManager::noServiceMessage), qPrintable(indicatorTip()));
+        QCOMPARE(indicatorImage(), QString("connected_indicator_on_grey.png"));
+        QCOMPARE(window->form()->label->accessibleName(), QString("Connected"));
         QCOMPARE(noServiceLines, 1);
     }
 
@@ -85,10 +92,19 @@ private slots:
         QTest::qWait(kSeveralPollsMs);
         QCOMPARE(noServiceLines, 0);
         QVERIFY2(!indicatorTip().contains(MidiManager::noServiceMessage), qPrintable(indicatorTip()));
+        QCOMPARE(indicatorImage(), QString("connected_indicator_off_grey.png"));
+        QCOMPARE(window->form()->label->accessibleName(), QString("Not connected"));
     }
 
 private:
     QString indicatorTip() const { return window->form()->label->toolTip(); }
+    // The file name of the one image the indicator's style sheet shows.
+    QString indicatorImage() const
+    {
+        const QString sheet = window->form()->label->styleSheet();
+        const QRegularExpression image(R"(image: url\(:/ui/ui_images/([a-z_]+\.png)\))");
+        return sheet.count("url(") == 1 ? image.match(sheet).captured(1) : QString();
+    }
 };
 
 int main(int argc, char *argv[])

@@ -155,9 +155,9 @@ private slots:
         QCOMPARE(storedPreset(), saved);
         expectShown(saved);
         QCOMPARE(readFile(presetPath()), presetDocument(saved));
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         expectSent(3, saved);
-        QVERIFY(!window->isWindowModified());
+        QVERIFY(!WindowChecks::showsSettingsUnsent(window.get()));
 
         window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), edited);
@@ -289,6 +289,8 @@ private slots:
         damage(sum, 400);
         QByteArray header = message;
         header[3] = 0x20;
+        QVariantMap wrongChannel = editedPreset();
+        wrongChannel.insert("Keyboard_Global_USB_1_Channel", 20);
         QTest::newRow("import: no such file") << "importSysEx" << "" << QByteArray() << notImported
                                               << "missing.json cannot be read: No such file or directory.";
         QTest::newRow("import: a FIFO") << "importSysEx" << "fifo" << QByteArray() << notImported
@@ -304,6 +306,10 @@ private slots:
         QTest::newRow("import: a value damaged") << "importSysEx" << "sum.syx" << sum << notImported << "sum byte mismatch";
         QTest::newRow("import: another product") << "importSysEx" << "other.syx" << header << notImported
                                                  << "other.syx cannot be imported: not an N-Plank preset message: header bytes";
+        // Every check byte right, made by another program: the value is refused by its key.
+        QTest::newRow("import: a value its key cannot hold")
+            << "importSysEx" << "channel.syx" << presetMessage(wrongChannel) << notImported
+            << "channel.syx cannot be imported: Keyboard_Global_USB_1_Channel carries 20, outside its range 0 to 15.";
         QTest::newRow("import: empty") << "importSysEx" << "empty.syx" << QByteArray() << notImported
                                        << "empty.syx cannot be imported: not a SysEx message";
     }

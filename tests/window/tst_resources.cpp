@@ -37,11 +37,12 @@ void TestResources::everyImageInEveryColour_data()
         {"logo_orx", {126, 56}},
         {"connected_indicator_off", {170, 25}},
         {"connected_indicator_on", {170, 25}},
+        {"no_service_indicator", {170, 25}},
         {"settings_title", {177, 39}},
         {"dropdown_arrows", {5, 13}},
     };
     for (const auto &image : images) {
-        for (const char *colour : {"grey", "blue", "pink", "green", "purple"}) {
+        for (const char *colour : {"grey", "blue", "pink", "green", "purple", "contrast"}) {
             const QString path = QString(":/ui/ui_images/%1_%2.png").arg(image.base, colour);
             QTest::newRow(qPrintable(path)) << path << image.size;
         }
@@ -62,7 +63,7 @@ void TestResources::holdsTheImagesOnly()
 {
     QCOMPARE(QDir(":/ui").entryList(), QStringList{"ui_images"});
     // Each image at two densities.
-    QCOMPARE(QDir(":/ui/ui_images").entryList(QDir::Files).size(), 17 * 5 * 2);
+    QCOMPARE(QDir(":/ui/ui_images").entryList(QDir::Files).size(), 18 * 6 * 2);
 }
 
 QTEST_GUILESS_MAIN(TestResources)

@@ -31,10 +31,12 @@ private slots:
     void labelsAndButtons();
     void numberFields();
     void comboBoxItems();
+    void nothingCoversALabel();
     void textsSetAtRunTime();
 
 private:
     static int widest(QWidget *widget, const QString &text);
+    static int highest(QLabel *label, const QString &text);
 };
 
 void TestTextFit::initTestCase()
@@ -65,6 +67,17 @@ int TestTextFit::widest(QWidget *widget, const QString &text)
     return width;
 }
 
+// A word-wrapped label wraps within its width; other texts take a line each.
+int TestTextFit::highest(QLabel *label, const QString &text)
+{
+    label->ensurePolished();
+    if (label->wordWrap())
+        return label->heightForWidth(label->width()) - (label->height() - label->contentsRect().height());
+    const QString plain = Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    const QFontMetrics metrics(label->font());
+    return metrics.height() + (plain.count('\n')) * metrics.lineSpacing();
+}
+
 void TestTextFit::interfaceFontIsInUse()
 {
     const auto *field = window->findChild<QAbstractSpinBox *>("midi_channel");
@@ -73,12 +86,14 @@ void TestTextFit::interfaceFontIsInUse()
     QVERIFY2(family == "League Spartan" || family == "Futura PT", qPrintable(family));
 }
 
+// Wide and high enough, at every scale factor the suite runs at (QT_SCALE_FACTOR).
 void TestTextFit::labelsAndButtons()
 {
     for (QLabel *label : window->findChildren<QLabel *>()) {
         if (label->text().isEmpty())
             continue;
         QVERIFY2(widest(label, label->text()) <= label->contentsRect().width(), qPrintable(label->text()));
+        QVERIFY2(highest(label, label->text()) <= label->contentsRect().height(), qPrintable(label->text()));
     }
     for (QPushButton *button : window->findChildren<QPushButton *>())
         QVERIFY2(widest(button, button->text()) <= button->contentsRect().width(), qPrintable(button->text()));
@@ -104,6 +119,41 @@ void TestTextFit::comboBoxItems()
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         for (int i = 0; i < combo->count(); ++i)
             QVERIFY2(widest(combo, combo->itemText(i)) <= field.width(), qPrintable(combo->itemText(i)));
+    }
+}
+
+// Drawn in place, a label's text looks as the label alone draws it: no widget above it (a
+// neighbour whose frame runs into it) hides part of its letters.
+void TestTextFit::nothingCoversALabel()
+{
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->text().isEmpty() || label->isHidden())
+            continue;
+        QWidget *parent = label->parentWidget();
+        const QImage inPlace = parent->grab(label->geometry()).toImage();
+        // The parent's own background, then the label alone on it.
+        QImage under(inPlace.size(), QImage::Format_ARGB32_Premultiplied);
+        under.setDevicePixelRatio(inPlace.devicePixelRatio());
+        under.fill(Qt::transparent);
+        parent->render(&under, QPoint(), QRegion(label->geometry()), QWidget::DrawWindowBackground);
+        QImage alone = under;
+        label->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());
+        // Without its text: where the two differ are the letters.
+        const QString text = label->text();
+        label->setText(QString());
+        QImage blank = under;
+        label->render(&blank, QPoint(), QRegion(), QWidget::RenderFlags());
+        label->setText(text);
+        const QImage shown = inPlace.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int covered = 0;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if (alone.pixel(x, y) != blank.pixel(x, y) && shown.pixel(x, y) != alone.pixel(x, y))
+                    ++covered;
+            }
+        }
+        QVERIFY2(covered == 0, qPrintable(QString("%1 (%2): %3 pixels covered")
+                                              .arg(label->text(), label->objectName()).arg(covered)));
     }
 }
 

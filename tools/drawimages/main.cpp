@@ -44,6 +44,8 @@ const Scheme kSchemes[] = {
     {"pink", QColor(214, 112, 160), QColor(235, 235, 235), QColor(150, 60, 104)},
     {"green", QColor(98, 164, 112), QColor(235, 235, 235), QColor(50, 108, 64)},
     {"purple", QColor(138, 104, 184), QColor(235, 235, 235), QColor(88, 58, 130)},
+    // The high-contrast look: dark bars and panels, white letters, light marks.
+    {"contrast", QColor(64, 64, 64), QColor(255, 255, 255), QColor(214, 214, 214)},
 };
 
 // The light inner panel the captions and sliders sit on.
@@ -194,6 +196,7 @@ const Artwork kArtwork[] = {
     {"logo_orx", {126, 56}, logo, "ORVALIX"},
     {"connected_indicator_off", {170, 25}, indicatorOff, "NOT CONNECTED"},
     {"connected_indicator_on", {170, 25}, indicatorOn, "CONNECTED"},
+    {"no_service_indicator", {170, 25}, indicatorOff, "NO MIDI SERVICE"},
     {"settings_title", {177, 39}, settingsTitle, "SETTINGS"},
     {"dropdown_arrows", {5, 13}, dropdownArrows, ""},
 };

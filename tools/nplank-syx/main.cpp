@@ -35,9 +35,9 @@ const Command kCommands[] = {
      runEncode},
     {"inspect", "inspect MESSAGE.syx",
      "Checks a preset message (F0...F7 framing, length, header bytes, header line CRC,\n"
-     "      sum byte), then lists each transmitted key with the value it carries, in\n"
-     "      sending order. A message that fails a check gets one line saying what is wrong.\n"
-     "      - reads the message from standard input.",
+     "      sum byte, each value against its key), then lists each transmitted key with the\n"
+     "      value it carries, in sending order. A message that fails a check gets one line\n"
+     "      saying what is wrong, and exit status 1. - reads the message from standard input.",
      runInspect},
     {"ports", "ports",
      "Lists the MIDI input and output ports under the names the editor sees them by and\n"

@@ -3,6 +3,7 @@
 //
 //     showdialog NAME                  (without a name: the list of names)
 //     showdialog focus <object name>
+//     showdialog typed                 (a number typed above its field's range, and the hint)
 //     showdialog menu <menu object name>      (FileMenu, EditMenu, ...; use screenshot.sh --desktop)
 //
 // or in one of the controller's states, with the connection indicator's tool tip open:
@@ -42,6 +43,7 @@
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_midiMonitorForm.h"
+#include "ui_settingsDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
@@ -50,10 +52,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -250,6 +255,34 @@ int main(int argc, char *argv[])
              QTimer::singleShot(0, &window, [&window, held] {
                  window.hide();
                  held->show();
+             });
+         }},
+        // Help > Documentation... where no web browser can be started (as under Xvfb).
+        {"manual", [&] { window.menus()->slotOpenDoc(); }},
+        // The high-contrast look, switched on in the settings dialog; "contrast settings" keeps
+        // the dialog open.
+        {"contrast",
+         [&] {
+             window.dialogs()->open(window.settingsDialog()->host());
+             window.settingsDialog()->ui()->high_contrast->setChecked(true);
+             if (app.arguments().value(2) != "settings")
+                 window.settingsDialog()->close();
+         }},
+        // Pressure on CC 121 and tilt on CC 123, channel mode messages: a caution under each.
+        {"caution",
+         [&] {
+             window.form()->pressure_cc->setValue(121);
+             window.form()->tilt_cc->setValue(123);
+         }},
+        // 48 typed into the bend range and taken with Tab: the field's highest, and the line saying so.
+        {"typed",
+         [&] {
+             // Once the window is active, so that the field takes the keys.
+             QTimer::singleShot(300, &window, [field = window.form()->bend_range] {
+                 field->setFocus();
+                 field->findChild<QLineEdit *>()->setText("48");
+                 QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                 QApplication::sendEvent(field, &tab);
              });
          }},
         {"focus",
