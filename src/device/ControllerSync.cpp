@@ -55,6 +55,8 @@ QStringList ControllerSync::statusLines() const
             lines << "Port: " + port;
         if (firmware.isEmpty())
             lines << "Firmware: not reported yet";
+        else if (link->isControllerInBootloader())
+            lines << QString("Firmware: %1, waiting in its bootloader").arg(firmware);
         else if (firmware == SysexManager::expectedFirmware)
             lines << "Firmware: " + firmware;
         else
@@ -83,8 +85,10 @@ QString ControllerSync::notReadyReason() const
         return "They will be sent when the firmware update is done.";
     if (firmware.isEmpty())
         return "Waiting for the N-Plank to answer.";
+    if (link->isControllerInBootloader())
+        return QString("They are not sent to a bootloader: the N-Plank waits for firmware %1.").arg(SysexManager::expectedFirmware);
     if (firmware != SysexManager::expectedFirmware)
-        return "The N-Plank's firmware must be updated first.";
+        return QString("They are not sent to firmware %1: the N-Plank's firmware must be updated first.").arg(firmware);
     return "The N-Plank is not ready for them.";
 }
 

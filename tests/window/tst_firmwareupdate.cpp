@@ -105,7 +105,7 @@ struct FakePort
 
     FirmwareUpdate::Send sender()
     {
-        return [this](const QByteArray &bytes) -> std::shared_ptr<const Delivery> {
+        return [this](const QByteArray &bytes, const DeliveryPace *) -> std::shared_ptr<const Delivery> {
             if (!open)
                 return nullptr;
             sent << bytes;
@@ -195,7 +195,9 @@ private slots:
     {
         writeFiles(TestFirmware::image(32 * 1024));
         startEditor();
-        auto controller = plugIn();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true; // a device that takes the firmware over time
+        auto controller = plugIn(setup);
         waitForPrompt();
         QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your firmware is out of date."));
 
@@ -317,7 +319,9 @@ private slots:
         writeFiles(TestFirmware::image(256 * 1024));
         // Long limits: only the unplug may end this update.
         startEditor({60000, 60000});
-        auto controller = plugIn();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true; // a device that takes the firmware over time
+        auto controller = plugIn(setup);
         waitForPrompt();
         chooseUpdate();
         QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
