@@ -20,7 +20,8 @@ public:
 
     bool isValid() const { return folder.dir.isValid(); }
     QString path() const { return folder.dir.path(); }
-    QString resource(const QString &name) const { return path() + "/Resources/" + name; }
+    QString resource(const QString &name) const { return folder.resource(name); }
+    void writeResource(const QString &name, const QByteArray &content) const { folder.writeResource(name, content); }
 
 private:
     PresetFolder folder;

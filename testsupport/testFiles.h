@@ -4,8 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// Makes the file's folder where it is missing.
+inline void writeFile(const QString &path, const QByteArray &content)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
 
 // A temporary application folder, with its Resources/presets folder unless asked not to, that the
 // editor's classes use for as long as it lives; its UserData folder (not made) stands for the
@@ -32,6 +42,9 @@ public:
     {
         return dir.path() + QStringLiteral("/Resources/presets/") + name;
     }
+    // A file in the Resources/ folder (presets/nplank.json, N-Plank.syx, ...).
+    QString resource(const QString &name) const { return dir.path() + QStringLiteral("/Resources/") + name; }
+    void writeResource(const QString &name, const QByteArray &content) const { writeFile(resource(name), content); }
     QString userData(const QString &name = QString()) const { return dir.path() + QStringLiteral("/UserData/") + name; }
     QStringList files() const
     {
@@ -48,9 +61,3 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}

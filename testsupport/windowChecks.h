@@ -1,7 +1,13 @@
 #pragma once
 
+#include "dialogs/DialogHosts.h"
+#include "dialogs/FirmwareDialogs.h"
+#include "dialogs/NoticeDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "ui_MainWindow.h"
+#include "window/EditorMenus.h"
 #include "window/MainWindow.h"
+#include "window/PanelBinding.h"
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
@@ -57,14 +63,23 @@ inline void typeInto(QWidget *field, const QString &text)
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+// The firmware dialogs' forms are laid out when first needed: this lays out all four, hidden.
+inline void layOutFirmwareDialogs(MainWindow *window)
+{
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    for (QWidget *host : {firmware->aboutHost(), firmware->fwoodHost(), firmware->fwProgressHost(),
+                          firmware->fwUpdateCompleteHost()})
+        QVERIFY(host->isHidden());
+}
+
 // The overlay and the dialog hosts that are showing, bottom first.
 inline QStringList visibleDialogs(const MainWindow *window)
 {
     QStringList visible;
     for (QObject *child : window->centralWidget()->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (widget && widget != window->ui->outer_frame && widget->isVisible())
-            visible << (widget == window->overlay ? QString("overlay") : widget->objectName());
+        if (widget && widget != window->form()->outer_frame && widget->isVisible())
+            visible << (widget == window->dialogs()->overlay() ? QString("overlay") : widget->objectName());
     }
     return visible;
 }

@@ -51,11 +51,14 @@ bool withinMenuBar(const QObject *object)
 
 }
 
-DialogHosts::DialogHosts(QWidget *window, QWidget *overlay)
+DialogHosts::DialogHosts(QWidget *window, QWidget *panel, const QSize &area)
     : QObject(window)
     , window(window)
-    , overlay(overlay)
+    , dimming(new QWidget(panel))
 {
+    dimming->hide();
+    dimming->setGeometry(QRect(QPoint(0, 0), area));
+    dimming->setStyleSheet("background: rgba(0,0,0,200);");
 }
 
 DialogHosts::~DialogHosts()
@@ -112,7 +115,14 @@ bool DialogHosts::isOpen(QWidget *host) const
 
 QRect DialogHosts::area() const
 {
-    return overlay->geometry();
+    return dimming->geometry();
+}
+
+void DialogHosts::centre(QWidget *host, const QSize &size) const
+{
+    const QSize whole = area().size();
+    const QPoint topLeft(whole.width() / 2 - size.width() / 2, whole.height() / 2 - size.height() / 2);
+    host->setGeometry(QRect(topLeft, size));
 }
 
 // The overlay over the panel and every dialog opened before, this dialog over the overlay.
@@ -128,8 +138,8 @@ void DialogHosts::shown(QWidget *host)
     }
     openHosts.removeAll(host);
     openHosts << host;
-    overlay->show();
-    overlay->raise();
+    dimming->show();
+    dimming->raise();
     host->raise();
     focusInto(*dialog);
     emit topmostChanged(host);
@@ -141,11 +151,11 @@ void DialogHosts::hidden(QWidget *host)
     if (!openHosts.removeAll(host))
         return;
     if (const Dialog *below = find(topmost())) {
-        overlay->raise();
+        dimming->raise();
         below->host->raise();
         restoreFocus(*below);
     } else {
-        overlay->hide();
+        dimming->hide();
         qApp->removeEventFilter(this);
         if (focusBefore)
             focusBefore->setFocus(Qt::OtherFocusReason);

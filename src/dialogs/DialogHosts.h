@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -28,8 +29,9 @@ public:
         QAbstractButton *accept = nullptr;   // pressed by Return unless a button has the focus
     };
 
-    // window: the top-level widget whose input is guarded; overlay: the dimming layer.
-    DialogHosts(QWidget *window, QWidget *overlay);
+    // window: the top-level widget whose input is guarded. The dimming overlay is made on the
+    // panel, above its controls, over an area of the given size from its top left corner.
+    DialogHosts(QWidget *window, QWidget *panel, const QSize &area);
     ~DialogHosts() override;
 
     void add(QWidget *host, const Keys &keys);
@@ -43,6 +45,10 @@ public:
     bool isOpen(QWidget *host) const;
     // The area the overlay dims, which the dialogs are centred on.
     QRect area() const;
+    QWidget *overlay() const { return dimming; }
+    // Gives a host of this size its place in the middle of the area. Halves truncate, so an odd
+    // size leaves the extra pixel right of and below the centre.
+    void centre(QWidget *host, const QSize &size) const;
 
 signals:
     // Whenever the dialog on top changes; null when the last one has closed.
@@ -70,7 +76,7 @@ private:
     void moveFocus(const Dialog &dialog, bool forward);
 
     QWidget *window;
-    QWidget *overlay;
+    QWidget *dimming;
     QList<Dialog> dialogs;
     QList<QWidget *> openHosts; // in the order opened, topmost last
     QPointer<QWidget> focusBefore;

@@ -41,15 +41,16 @@ const AccessibleName kNames[] = {
 
 namespace AccessibleNames {
 
-void describe(QWidget *window)
+void describe(QWidget *root)
 {
-    for (const AccessibleName &entry : kNames) {
-        if (auto *widget = window->findChild<QWidget *>(entry.object))
-            widget->setAccessibleName(entry.name);
-    }
     // A widget without a description of its own is described by its tool tip, as it stands. A
     // rich-text tool tip gets a plain copy: a screen reader would read out its markup.
-    for (QWidget *widget : window->findChildren<QWidget *>()) {
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>() << root;
+    for (QWidget *widget : widgets) {
+        for (const AccessibleName &entry : kNames) {
+            if (widget->objectName() == QLatin1String(entry.object))
+                widget->setAccessibleName(entry.name);
+        }
         if (Qt::mightBeRichText(widget->toolTip()))
             widget->setAccessibleDescription(plainText(widget->toolTip()));
     }

@@ -10,9 +10,9 @@ class QWidget;
 // images read.
 namespace AccessibleNames {
 
-// Names the controls and the dialogs, and describes every widget that has a tool tip by it. Call
-// once the tool tips are in place.
-void describe(QWidget *window);
+// Names the controls and the dialogs among the root and its descendants, and describes every one
+// of them that has a tool tip by it. Call once the tool tips are in place.
+void describe(QWidget *root);
 
 // The indicator's name says what its image shows; a screen reader hears it change.
 void showConnection(QWidget *indicator, bool connected);

@@ -9,6 +9,7 @@
 #include "allsettings/AllSettingsWindow.h"
 #include "allsettings/KeysPage.h"
 #include "preset/ResourceFolder.h"
+#include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
 
@@ -71,7 +72,7 @@ int once(int argc, char *argv[])
     const long before = residentKiB();
     QElapsedTimer timer;
     timer.start();
-    window.allSettingsAction->trigger();
+    window.menus()->allSettingsAction()->trigger();
     AllSettingsWindow *settings = window.allSettings();
     waitUntilDrawn(settings);
     const double first = elapsedMs(timer);
@@ -80,7 +81,7 @@ int once(int argc, char *argv[])
     settings->close();
     QCoreApplication::processEvents();
     timer.restart();
-    window.allSettingsAction->trigger();
+    window.menus()->allSettingsAction()->trigger();
     waitUntilDrawn(settings);
     const double again = elapsedMs(timer);
 

@@ -9,8 +9,8 @@
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -30,19 +29,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 // Longer than the quiet period before a send, with room for a slow machine.
 constexpr int kQuietMs = 1500;
-
-std::unique_ptr<SimulatedController> plugIn()
-{
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = {1, 0, 0};
-    auto controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    return controller;
-}
 
 // A value as the controller got it in a preset message, read back from the bytes.
 QVariant received(const SimulatedController::Preset &preset, const QString &key)
@@ -53,75 +41,39 @@ QVariant received(const SimulatedController::Preset &preset, const QString &key)
 
 }
 
-class TestAllSettingsEndToEnd : public QObject
+class TestAllSettingsEndToEnd : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
-
-    void startEditor(const QVariantMap &preset = FactoryPreset::values())
+    void openEditor(const QVariantMap &preset = FactoryPreset::values())
     {
-        writeFile(home->resource("presets/nplank.json"), PresetFile::documentText({{"Preset", preset}}));
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-
-    void connectController()
-    {
-        controller = plugIn();
-        QTRY_VERIFY_WITH_TIMEOUT(window->updateAction->isEnabled(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+        writePresetFile(preset);
+        startEditor();
     }
 
     AllSettingsWindow *openAllSettings()
     {
-        window->allSettingsAction->trigger();
+        window->menus()->allSettingsAction()->trigger();
         AllSettingsWindow *settings = window->allSettings();
         if (!QTest::qWaitForWindowExposed(settings))
             return nullptr;
         return settings;
     }
 
-    QVariant stored(const QString &key) const { return window->presetInterface->preset().value(key); }
-
-    // Waits for the delayed send, then for the controller to have had `count` presets.
-    bool waitForPresets(size_t count)
-    {
-        QSignalSpy sent(window->presetInterface, &PresetInterface::signalSendEncodedJson);
-        if (!sent.wait(kWaitMs))
-            return false;
-        // The controller takes the message on its own thread, which tells nothing back.
-        QElapsedTimer waited;
-        waited.start();
-        while (controller->presets().size() < count && waited.elapsed() < kWaitMs)
-            QTest::qWait(1);
-        return controller->presets().size() == count;
-    }
+    QVariant stored(const QString &key) const { return window->presetInterface()->preset().value(key); }
 
 private slots:
-    void init()
-    {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
-    }
+    void init() { makeHome(true); }
 
-    void cleanup()
-    {
-        window.reset();
-        controller.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void theEditMenuOpensItWithAShortcutOfItsOwn()
     {
-        startEditor();
-        QAction *action = window->allSettingsAction;
+        openEditor();
+        QAction *action = window->menus()->allSettingsAction();
         QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_A));
-        QVERIFY(window->appMenuBar->findChild<QMenu *>("EditMenu")->actions().contains(action));
+        QVERIFY(window->menus()->menuBar()->findChild<QMenu *>("EditMenu")->actions().contains(action));
         for (QAction *other : window->findChildren<QAction *>()) {
             if (other != action && !other->shortcut().isEmpty())
                 QVERIFY2(other->shortcut() != action->shortcut(), qPrintable(other->text()));
@@ -135,7 +87,7 @@ private slots:
     // sends again; the panel shows what the window stored, and the window what the panel did.
     void anEditSendsOnePresetAndUndoSendsAgain()
     {
-        startEditor();
+        openEditor();
         connectController();
         AllSettingsWindow *settings = openAllSettings();
         QVERIFY(settings);
@@ -146,12 +98,12 @@ private slots:
         QVERIFY(window->isWindowModified());
         QVERIFY(waitForPresets(1));
         QCOMPARE(received(controller->presets().at(0), "Controller_Key_4_Note_Number"), QVariant(70));
-        QCOMPARE(toBytes(controller->presets().at(0).message), presetMessage(window->presetInterface->preset()));
-        QSignalSpy more(window->presetInterface, &PresetInterface::signalSendEncodedJson);
+        QCOMPARE(toBytes(controller->presets().at(0).message), presetMessage(window->presetInterface()->preset()));
+        QSignalSpy more(window->presetInterface(), &PresetInterface::signalSendEncodedJson);
         QVERIFY(!more.wait(kQuietMs));
         QCOMPARE(controller->presets().size(), size_t(1));
 
-        window->undoAction->trigger();
+        window->menus()->undoAction()->trigger();
         QCOMPARE(stored("Controller_Key_4_Note_Number"), QVariant(64));
         QCOMPARE(qobject_cast<QSpinBox *>(note)->value(), 64);
         QVERIFY(waitForPresets(2));
@@ -160,23 +112,23 @@ private slots:
 
     void thePanelFollowsASharedKeyAndTheWindowThePanel()
     {
-        startEditor();
+        openEditor();
         connectController();
         AllSettingsWindow *settings = openAllSettings();
         QVERIFY(settings);
         auto *channel = qobject_cast<QAbstractSpinBox *>(settings->editorOf("Keyboard_Global_USB_1_Channel"));
         WindowChecks::typeInto(channel, "9");
-        QCOMPARE(window->ui->midi_channel->value(), 9);
+        QCOMPARE(window->form()->midi_channel->value(), 9);
         QCOMPARE(stored("Keyboard_Global_USB_1_Channel"), QVariant(8));
 
-        window->ui->midi_channel->setValue(3);
+        window->form()->midi_channel->setValue(3);
         QCOMPARE(qobject_cast<QSpinBox *>(channel)->value(), 3);
 
         settings->showBlock(PresetSchema::Block::KeyboardStreams);
         auto *curve = qobject_cast<QComboBox *>(settings->editorOf("Keyboard_Velocity_Curve"));
         curve->setCurrentText("Invert");
         emit curve->activated(curve->currentIndex());
-        QCOMPARE(window->settingsUi->velocity_curve->currentText(), QString("Invert"));
+        QCOMPARE(window->settingsDialog()->ui()->velocity_curve->currentText(), QString("Invert"));
 
         // The two edits before the send are one preset.
         QVERIFY(waitForPresets(1));
@@ -196,9 +148,9 @@ private slots:
     void toolTipsFollowTheEditorsSwitch()
     {
         QFETCH(bool, shown);
-        startEditor();
+        openEditor();
         if (!shown)
-            window->toolTipsAction->trigger();
+            window->menus()->toolTipsAction()->trigger();
         AllSettingsWindow *settings = openAllSettings();
         QVERIFY(settings);
         for (int key : {0, 9}) {
@@ -219,7 +171,7 @@ private slots:
         QVariantMap preset = FactoryPreset::values();
         preset["Controller_Key_0_Tilt_Control_Number"] = 200;
         preset["Keyboard_CC_00_Control_Number"] = 300;
-        startEditor(preset);
+        openEditor(preset);
         AllSettingsWindow *settings = openAllSettings();
         QVERIFY(settings);
         settings->showKey(0);

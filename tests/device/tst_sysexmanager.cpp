@@ -1,16 +1,13 @@
 // The device link and the firmware update against a simulated N-Plank on the virtual sequencer.
 
 #include "device/SysexManager.h"
-#include "preset/ResourceFolder.h"
 #include "simulatedController.h"
 #include "testBytes.h"
+#include "testFiles.h"
 #include "testFirmware.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -53,20 +50,10 @@ class TestSysexManager : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<PresetFolder> folder;
 
-    QString resource(const QString &name) const { return folder->filePath("Resources/" + name); }
-    QString userData(const QString &name = QString()) const { return folder->filePath("UserData/") + name; }
-
-    static void writeFile(const QString &path, const Bytes &bytes)
-    {
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(toBytes(bytes));
-    }
-
-    void writeResource(const QString &name, const Bytes &bytes) { writeFile(resource(name), bytes); }
+    QString resource(const QString &name) const { return folder->resource(name); }
+    void writeResource(const QString &name, const Bytes &bytes) { folder->writeResource(name, toBytes(bytes)); }
 
     // What the controller took in after the identity request, joined.
     static QByteArray firmwareReceived(const SimulatedController &controller)
@@ -110,19 +97,12 @@ private slots:
 
     void init()
     {
-        folder = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder->isValid());
-        QVERIFY(QDir(folder->path()).mkpath("Resources"));
-        ResourceFolder::setOverride(folder->path());
-        ResourceFolder::setUserDataOverride(userData());
+        folder = std::make_unique<PresetFolder>(false);
+        QVERIFY(folder->dir.isValid());
+        QVERIFY(QDir().mkpath(resource(QString())));
     }
 
-    void cleanup()
-    {
-        ResourceFolder::setOverride(QString());
-        ResourceFolder::setUserDataOverride(QString());
-        folder.reset();
-    }
+    void cleanup() { folder.reset(); }
 
     void connectsAndAsksForTheIdentity()
     {
@@ -611,7 +591,7 @@ private slots:
         SysexManager link;
         QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
         if (inUserData)
-            writeFile(userData("N-Plank.syx"), users);
+            writeFile(folder->userData("N-Plank.syx"), toBytes(users));
         if (shipped)
             writeResource("N-Plank.syx", shippedFirmware);
 

@@ -5,15 +5,19 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/NoticeDialog.h"
 #include "preset/PresetInterface.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
+#include "testBytes.h"
 #include "testFirmware.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
+#include "dialogs/SettingsDialog.h"
+#include "window/EditorMenus.h"
 #include "window/MainWindow.h"
+#include "window/PanelBinding.h"
 #include "windowChecks.h"
 
 #include <QAction>
@@ -26,19 +30,13 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-
 const char *const kPanelControls[] = {"midi_channel", "pressure_cc", "tilt_cc", "bend_range", "bend_range_tilt",
                                       "velocity_sensitivity", "pressure_sensitivity", "tilt_sensitivity"};
-
-QByteArray toBytes(const SimulatedController::Bytes &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
-}
 
 // Every key that edits a field or moves a slider, the wheel both ways and the mouse.
 void tryEverything(QWidget *target)
@@ -55,7 +53,7 @@ void tryEverything(QWidget *target)
 
 }
 
-class TestDialogHosts : public QObject
+class TestDialogHosts : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -87,46 +85,40 @@ private:
     QWidget *host(const QString &name) const;
     void open(const QString &dialog);
     QVariantList panelValues() const;
-    void plugIn(std::array<uint8_t, 3> version);
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
-    std::unique_ptr<SimulatedController> controller;
+    void plugInAndWait(std::array<uint8_t, 3> version);
 };
 
 void TestDialogHosts::init()
 {
-    home = new TemporaryHome(true);
-    QVERIFY(home->isValid());
-    window = new MainWindow;
-    WindowChecks::showActive(window);
+    makeHome(true);
+    startEditor(Show::Active);
 }
 
 void TestDialogHosts::cleanup()
 {
-    delete window;
-    window = nullptr;
-    controller.reset();
-    delete home;
+    tearDown();
 }
 
 QWidget *TestDialogHosts::host(const QString &name) const
 {
-    const QMap<QString, QWidget *> hosts{
-        {"about", window->aboutHost},       {"fwood", window->fwoodHost},
-        {"progress", window->fwProgressHost}, {"complete", window->fwUpdateCompleteHost},
-        {"settings", window->settingsHost},
-        {"notice", window->notices->host()},
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    const QMap<QString, std::function<QWidget *()>> hosts{
+        {"about", [firmware] { return firmware->aboutHost(); }},
+        {"fwood", [firmware] { return firmware->fwoodHost(); }},
+        {"progress", [firmware] { return firmware->fwProgressHost(); }},
+        {"complete", [firmware] { return firmware->fwUpdateCompleteHost(); }},
+        {"settings", [this] { return window->settingsDialog()->host(); }},
+        {"notice", [this] { return window->notices()->host(); }},
     };
-    return hosts.value(name);
+    return hosts.value(name)();
 }
 
 void TestDialogHosts::open(const QString &dialog)
 {
     if (dialog == "notice")
-        window->notices->show({"A notice", "Something to know.", {"OK"}, -1, -1, {}});
+        window->notices()->show({"A notice", "Something to know.", {"OK"}, -1, -1, {}});
     else
-        window->dialogs->open(host(dialog));
+        window->dialogs()->open(host(dialog));
 }
 
 QVariantList TestDialogHosts::panelValues() const
@@ -138,15 +130,12 @@ QVariantList TestDialogHosts::panelValues() const
 }
 
 // A controller running the given firmware, found and asked for its identity.
-void TestDialogHosts::plugIn(std::array<uint8_t, 3> version)
+void TestDialogHosts::plugInAndWait(std::array<uint8_t, 3> version)
 {
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = version;
-    controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->ui->label->styleSheet().contains("connected_indicator_on"), kWaitMs);
+    plugIn(usbController(version));
+    runUntil([this] { return controller->identityRequests() >= 1; });
+    QCOMPARE(controller->identityRequests(), 1);
+    QVERIFY(runUntil([this] { return window->form()->label->styleSheet().contains("connected_indicator_on"); }));
 }
 
 void TestDialogHosts::theOpenDialogOwnsTheInput_data()
@@ -162,10 +151,10 @@ void TestDialogHosts::theOpenDialogOwnsTheInput_data()
 void TestDialogHosts::theOpenDialogOwnsTheInput()
 {
     QFETCH(QString, dialog);
-    plugIn({1, 0, 0});
-    QSignalSpy stores(window, &MainWindow::signalStoreValue);
+    plugInAndWait({1, 0, 0});
+    QSignalSpy stores(window->panel(), &PanelBinding::signalStoreValue);
     open(dialog);
-    QWidget *dialogHost = window->dialogs->topmost();
+    QWidget *dialogHost = window->dialogs()->topmost();
     QWidget *focused = QApplication::focusWidget();
     QVERIFY(focused == dialogHost || dialogHost->isAncestorOf(focused));
     const QVariantList before = panelValues();
@@ -179,9 +168,9 @@ void TestDialogHosts::theOpenDialogOwnsTheInput()
 
     QCOMPARE(panelValues(), before);
     QCOMPARE(stores.count(), 0);
-    QVERIFY(!window->presetInterface->sendTimer->isActive());
+    QVERIFY(!window->presetInterface()->sendTimer->isActive());
     QCOMPARE(QApplication::focusWidget(), focused);
-    QCOMPARE(window->dialogs->topmost(), dialogHost);
+    QCOMPARE(window->dialogs()->topmost(), dialogHost);
     QCOMPARE(controller->received().size(), size_t(1));
     QCOMPARE(toBytes(controller->received().at(0)), QByteArray::fromHex("F0 7E 7F 06 01 F7"));
 }
@@ -204,7 +193,7 @@ void TestDialogHosts::tabStaysInsideTheDialog()
     QFETCH(QString, dialog);
     QFETCH(QStringList, tabs);
     QFETCH(QString, backtab);
-    window->dialogs->open(host(dialog));
+    window->dialogs()->open(host(dialog));
 
     QStringList visited;
     for (int tab = 0; tab < tabs.size(); ++tab) {
@@ -273,14 +262,14 @@ void TestDialogHosts::escapeAndReturn()
     QFETCH(QStringList, dialogsAfter);
     QFETCH(bool, updateStarted);
     // Any SysEx will do: no controller is attached.
-    writeFile(home->resource("N-Plank_EnterBootloader.syx"), QByteArray::fromHex("F0 7D 01 F7"));
-    writeFile(home->resource("N-Plank.syx"), QByteArray::fromHex("F0 7D 02 F7"));
-    QSignalSpy started(window->sysexManager, &SysexManager::signalFWUpdateStarted);
+    home->writeResource("N-Plank_EnterBootloader.syx", QByteArray::fromHex("F0 7D 01 F7"));
+    home->writeResource("N-Plank.syx", QByteArray::fromHex("F0 7D 02 F7"));
+    QSignalSpy started(window->sysexManager(), &SysexManager::signalFWUpdateStarted);
     open(dialog);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), dialogsAfter);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), dialogsAfter);
     QCOMPARE(started.count(), int(updateStarted));
 }
 
@@ -309,7 +298,8 @@ void TestDialogHosts::focusEntersAndReturns()
     QFETCH(QString, dialog);
     QFETCH(QString, focusedInside);
     QFETCH(QString, closedBy);
-    QWidget *before = focusedBefore.isEmpty() ? nullptr : window->ui->inner_frame->findChild<QWidget *>(focusedBefore);
+    QWidget *panel = window->form()->inner_frame;
+    QWidget *before = focusedBefore.isEmpty() ? nullptr : panel->findChild<QWidget *>(focusedBefore);
     if (before)
         before->setFocus(Qt::TabFocusReason);
     else if (QApplication::focusWidget())
@@ -317,7 +307,7 @@ void TestDialogHosts::focusEntersAndReturns()
     QCOMPARE(QApplication::focusWidget(), before);
 
     if (dialog == "settings")
-        window->appMenuBar->findChild<QAction *>("Preferences")->trigger();
+        window->menus()->preferencesAction()->trigger();
     else
         open(dialog);
     QWidget *dialogHost = host(dialog);
@@ -325,8 +315,8 @@ void TestDialogHosts::focusEntersAndReturns()
     QVERIFY(dialogHost == QApplication::focusWidget() || dialogHost->isAncestorOf(QApplication::focusWidget()));
 
     if (closedBy == "update complete") {
-        emit window->sysexManager->signalFWUpdateComplete();
-        QCOMPARE(QApplication::focusWidget(), window->fwUpdateCompleteUi->ok);
+        emit window->sysexManager()->signalFWUpdateComplete();
+        QCOMPARE(QApplication::focusWidget(), window->firmwareDialogs()->fwUpdateCompleteUi()->ok);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     } else if (closedBy == "Ctrl+W") {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
@@ -334,7 +324,7 @@ void TestDialogHosts::focusEntersAndReturns()
         QTest::keyClick(QApplication::focusWidget(), closedBy == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
     }
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), QStringList());
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
     if (before)
         QCOMPARE(QApplication::focusWidget(), before);
     else
@@ -356,20 +346,20 @@ void TestDialogHosts::preferencesCloseFromTheirFields()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    QSignalSpy stores(window, &MainWindow::signalStoreValue);
-    window->appMenuBar->findChild<QAction *>("Preferences")->trigger();
-    QVERIFY(window->closeDialogAction->isVisible());
+    QSignalSpy stores(window->panel(), &PanelBinding::signalStoreValue);
+    window->menus()->preferencesAction()->trigger();
+    QVERIFY(window->menus()->closeDialogAction()->isVisible());
     for (int tab = 0; tab < 3; ++tab)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), window->settingsUi->on_thresh);
+    QCOMPARE(QApplication::focusWidget(), window->settingsDialog()->ui()->on_thresh);
 
     QTest::keyClicks(QApplication::focusWidget(), "42");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-    QVERIFY(!window->settingsHost->isVisible());
-    QVERIFY(!window->overlay->isVisible());
-    QVERIFY(!window->closeDialogAction->isVisible());
-    QCOMPARE(window->settingsUi->on_thresh->value(), 42);
+    QVERIFY(!window->settingsDialog()->host()->isVisible());
+    QVERIFY(!window->dialogs()->overlay()->isVisible());
+    QVERIFY(!window->menus()->closeDialogAction()->isVisible());
+    QCOMPARE(window->settingsDialog()->ui()->on_thresh->value(), 42);
     QCOMPARE(stores.last().at(0).toString(), QString("Globals_On_Thresh"));
     QCOMPARE(stores.last().at(1).toInt(), 42);
 }
@@ -378,19 +368,16 @@ void TestDialogHosts::preferencesCloseFromTheirFields()
 // open over the dimmed panel and in charge of the keys.
 void TestDialogHosts::closeDialogLeavesOtherDialogsAlone()
 {
-    window->appMenuBar->findChild<QAction *>("Preferences")->trigger();
-    for (QAction *item : window->appMenuBar->findChild<QMenu *>("HelpMenu")->actions()) {
-        if (item->text() == "About N-Plank Editor")
-            item->trigger();
-    }
-    QCOMPARE(window->dialogs->topmost(), window->aboutHost);
+    window->menus()->preferencesAction()->trigger();
+    window->menus()->aboutAction()->trigger();
+    QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->aboutHost());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "aboutDialogForm"}));
-    QCOMPARE(QApplication::focusWidget(), window->aboutUi->ok);
-    QTest::keyClick(window->ui->midi_channel, Qt::Key_Up);
-    QCOMPARE(window->ui->midi_channel->value(), 1);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "aboutDialogForm"}));
+    QCOMPARE(QApplication::focusWidget(), window->firmwareDialogs()->aboutUi()->ok);
+    QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
+    QCOMPARE(window->form()->midi_channel->value(), 1);
 }
 
 // An old controller found: Return starts its update, and while the controller is written and
@@ -398,25 +385,28 @@ void TestDialogHosts::closeDialogLeavesOtherDialogsAlone()
 void TestDialogHosts::progressHoldsWhileTheControllerIsWritten()
 {
     const TestFirmware::Bytes firmware = TestFirmware::image(64 * 1024);
-    writeFile(home->resource("N-Plank_EnterBootloader.syx"), toBytes(TestFirmware::enterBootloader()));
-    writeFile(home->resource("N-Plank.syx"), toBytes(firmware));
-    plugIn({0, 9, 5});
-    QTRY_COMPARE_WITH_TIMEOUT(window->dialogs->topmost(), window->fwoodHost, kWaitMs);
+    home->writeResource("N-Plank_EnterBootloader.syx", toBytes(TestFirmware::enterBootloader()));
+    home->writeResource("N-Plank.syx", toBytes(firmware));
+    FirmwareDialogs *firmwareDialogs = window->firmwareDialogs();
+    plugInAndWait({0, 9, 5});
+    runUntil([this, firmwareDialogs] { return window->dialogs()->topmost() == firmwareDialogs->fwoodHost(); });
+    QCOMPARE(window->dialogs()->topmost(), firmwareDialogs->fwoodHost());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(window->dialogs->topmost(), window->fwProgressHost);
+    QWidget *progress = firmwareDialogs->fwProgressHost();
+    QCOMPARE(window->dialogs()->topmost(), progress);
     bool escapedDuringTheWrite = false;
-    while (window->dialogs->topmost() == window->fwProgressHost) {
+    while (window->dialogs()->topmost() == progress) {
         escapedDuringTheWrite |= controller->mode() == SimulatedController::Bootloader;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(WindowChecks::visibleDialogs(window).mid(0, 1), QStringList{"overlay"});
-        QTest::qWait(20);
+        QCOMPARE(WindowChecks::visibleDialogs(window.get()).mid(0, 1), QStringList{"overlay"});
+        runUntil([this, progress] { return window->dialogs()->topmost() != progress; }, 20);
         QVERIFY2(controller->restarts() < 3, "the update does not finish");
     }
 
     QVERIFY(escapedDuringTheWrite);
-    QCOMPARE(window->dialogs->topmost(), window->fwUpdateCompleteHost);
+    QCOMPARE(window->dialogs()->topmost(), firmwareDialogs->fwUpdateCompleteHost());
     QCOMPARE(controller->version(), std::string("1.0.0"));
     QCOMPARE(controller->rejectedFirmware(), 0);
 }
@@ -425,48 +415,44 @@ void TestDialogHosts::progressHoldsWhileTheControllerIsWritten()
 // charge of the keys.
 void TestDialogHosts::aDialogOverAnotherGivesItBackItsInput()
 {
-    window->dialogs->open(window->fwProgressHost);
-    QAction *about = nullptr;
-    for (QAction *item : window->appMenuBar->findChild<QMenu *>("HelpMenu")->actions()) {
-        if (item->text() == "About N-Plank Editor")
-            about = item;
-    }
-    about->trigger();
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"fwProgressDialogForm", "overlay", "aboutDialogForm"}));
-    QCOMPARE(window->dialogs->topmost(), window->aboutHost);
+    window->dialogs()->open(window->firmwareDialogs()->fwProgressHost());
+    window->menus()->aboutAction()->trigger();
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()),
+             (QStringList{"fwProgressDialogForm", "overlay", "aboutDialogForm"}));
+    QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->aboutHost());
 
-    QTest::mouseClick(window->aboutUi->ok, Qt::LeftButton);
+    QTest::mouseClick(window->firmwareDialogs()->aboutUi()->ok, Qt::LeftButton);
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwProgressDialogForm"}));
-    QCOMPARE(window->dialogs->topmost(), window->fwProgressHost);
-    QTest::keyClick(window->ui->midi_channel, Qt::Key_Up);
-    QCOMPARE(window->ui->midi_channel->value(), 1);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "fwProgressDialogForm"}));
+    QCOMPARE(window->dialogs()->topmost(), window->firmwareDialogs()->fwProgressHost());
+    QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
+    QCOMPARE(window->form()->midi_channel->value(), 1);
 }
 
 void TestDialogHosts::commandsBehindADialogAreOff()
 {
-    emit window->sysexManager->signalConnected(true);
-    auto action = [this](const char *name) { return window->appMenuBar->findChild<QAction *>(name); };
-    QVERIFY(window->updateAction->isEnabled());
+    emit window->sysexManager()->signalConnected(true);
+    EditorMenus *menus = window->menus();
+    QVERIFY(menus->updateAction()->isEnabled());
 
-    window->dialogs->open(window->aboutHost);
-    QVERIFY(!window->updateAction->isEnabled());
-    QVERIFY(!window->loadFirmwareAction->isEnabled());
-    QVERIFY(!action("revertPreset")->isEnabled());
-    QVERIFY(!action("revertSensitivities")->isEnabled());
-    QVERIFY(!action("revertPreferences")->isEnabled());
+    window->dialogs()->open(window->firmwareDialogs()->aboutHost());
+    QVERIFY(!menus->updateAction()->isEnabled());
+    QVERIFY(!menus->loadFirmwareAction()->isEnabled());
+    QVERIFY(!menus->revertPresetAction()->isEnabled());
+    QVERIFY(!menus->revertSensitivitiesAction()->isEnabled());
+    QVERIFY(!menus->revertPreferencesAction()->isEnabled());
 
-    QVERIFY(!window->quitAction->isEnabled());
+    QVERIFY(!menus->quitAction()->isEnabled());
 
-    window->dialogs->close(window->aboutHost);
-    action("Preferences")->trigger();
-    QVERIFY(action("revertPreferences")->isEnabled());
-    QVERIFY(!action("revertPreset")->isEnabled());
+    window->dialogs()->close(window->firmwareDialogs()->aboutHost());
+    menus->preferencesAction()->trigger();
+    QVERIFY(menus->revertPreferencesAction()->isEnabled());
+    QVERIFY(!menus->revertPresetAction()->isEnabled());
 
-    window->closeDialogAction->trigger();
-    for (QAction *command : {window->updateAction, window->loadFirmwareAction, action("revertPreset"),
-                             action("revertSensitivities"), action("revertPreferences"), action("Preferences"),
-                             window->quitAction})
+    menus->closeDialogAction()->trigger();
+    for (QAction *command : {menus->updateAction(), menus->loadFirmwareAction(), menus->revertPresetAction(),
+                             menus->revertSensitivitiesAction(), menus->revertPreferencesAction(),
+                             menus->preferencesAction(), menus->quitAction()})
         QVERIFY2(command->isEnabled(), qPrintable(command->text()));
 }
 
@@ -474,14 +460,14 @@ void TestDialogHosts::commandsBehindADialogAreOff()
 // even from the About dialog shown over it: a change there would be sent to it mid-update.
 void TestDialogHosts::preferencesWaitForTheUpdate()
 {
-    QAction *preferences = window->appMenuBar->findChild<QAction *>("Preferences");
-    window->dialogs->open(window->fwProgressHost);
+    QAction *preferences = window->menus()->preferencesAction();
+    window->dialogs()->open(window->firmwareDialogs()->fwProgressHost());
     QVERIFY(!preferences->isEnabled());
-    window->dialogs->open(window->aboutHost);
+    window->dialogs()->open(window->firmwareDialogs()->aboutHost());
     QVERIFY(!preferences->isEnabled());
-    window->dialogs->close(window->aboutHost);
+    window->dialogs()->close(window->firmwareDialogs()->aboutHost());
 
-    emit window->sysexManager->signalFWUpdateComplete();
+    emit window->sysexManager()->signalFWUpdateComplete();
     QVERIFY(preferences->isEnabled());
 }
 
@@ -489,14 +475,14 @@ void TestDialogHosts::noticesWaitTheirTurn()
 {
     QList<QPair<QString, int>> chosen;
     auto record = [&chosen](const QString &name) { return [&chosen, name](int button) { chosen << qMakePair(name, button); }; };
-    window->notices->show({"First", "One.", {"OK"}, -1, -1, record("first")});
-    window->notices->show({"Second", "Two.", {"Keep", "Discard", "Retry"}, 2, 0, record("second")});
-    QCOMPARE(window->notices->current()->headline, "First");
+    window->notices()->show({"First", "One.", {"OK"}, -1, -1, record("first")});
+    window->notices()->show({"Second", "Two.", {"Keep", "Discard", "Retry"}, 2, 0, record("second")});
+    QCOMPARE(window->notices()->current()->headline, "First");
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(window->notices->current()->headline, "Second");
-    QVERIFY(window->notices->host()->isVisible());
-    const QList<QPushButton *> buttons = window->notices->host()->findChildren<QPushButton *>();
+    QCOMPARE(window->notices()->current()->headline, "Second");
+    QVERIFY(window->notices()->host()->isVisible());
+    const QList<QPushButton *> buttons = window->notices()->host()->findChildren<QPushButton *>();
     QStringList shownButtons;
     for (QPushButton *button : buttons) {
         if (button->isVisible())
@@ -507,16 +493,17 @@ void TestDialogHosts::noticesWaitTheirTurn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     QCOMPARE(chosen, (QList<QPair<QString, int>>{{"first", 0}, {"second", 0}}));
-    QVERIFY(!window->notices->current());
-    QCOMPARE(WindowChecks::visibleDialogs(window), QStringList());
+    QVERIFY(!window->notices()->current());
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
 }
 
 void TestDialogHosts::aLongNoticeFitsOnThePanel()
 {
     const QString path = "/home/someone/.local/share/OrvalixInstruments/N-Plank Editor/Resources/presets/nplank.json.unreadable";
-    window->notices->show({"The preset file could not be read", "It was kept as " + path + " and the factory settings were loaded.",
-                           {"Show Me", "OK"}, -1, -1, {}});
-    QWidget *notice = window->notices->host();
+    window->notices()->show({"The preset file could not be read",
+                             "It was kept as " + path + " and the factory settings were loaded.",
+                             {"Show Me", "OK"}, -1, -1, {}});
+    QWidget *notice = window->notices()->host();
     auto *message = notice->findChild<QLabel *>("message");
 
     QVERIFY(window->centralWidget()->rect().contains(notice->geometry()));

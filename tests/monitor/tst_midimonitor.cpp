@@ -3,8 +3,8 @@
 #include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
 #include "monitor/MidiMonitor.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "ui_MainWindow.h"
 #include "ui_midiMonitorForm.h"
@@ -28,19 +28,8 @@ Q_DECLARE_METATYPE(Closing)
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 // Long enough never to come during a test: the test refreshes the list itself.
 constexpr int kNeverMs = 3600 * 1000;
-
-std::unique_ptr<SimulatedController> plugIn()
-{
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
-    options.version = {1, 0, 0};
-    auto controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    return controller;
-}
 
 QString line(const QString &channel, const QString &message, const QString &note, const QString &value)
 {
@@ -49,14 +38,11 @@ QString line(const QString &channel, const QString &message, const QString &note
 
 }
 
-class TestMidiMonitor : public QObject
+class TestMidiMonitor : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
     MidiMonitor *monitor = nullptr;
     std::unique_ptr<QSignalSpy> arrived; // what the device link forwarded
 
@@ -68,7 +54,7 @@ private:
         const int before = arrived->count();
         for (const QByteArray &message : messages)
             controller->sendMessage(toVector(message));
-        QTRY_COMPARE_WITH_TIMEOUT(arrived->count(), before + messages.size(), kWaitMs);
+        QVERIFY(waitForSignals(*arrived, before + messages.size()));
     }
 
     void openMonitor()
@@ -87,26 +73,22 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>();
-        QVERIFY(home->isValid());
-        window = std::make_unique<MainWindow>();
-        WindowChecks::showActive(window.get());
+        makeHome(false);
+        startEditor(Show::Active);
         monitor = window->midiMonitor();
         QVERIFY(monitor);
         monitor->setRefreshInterval(1);
 
-        QSignalSpy version(window->sysexManager, &SysexManager::signalFWVersionNum);
-        controller = plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(version.count(), 1, kWaitMs);
-        arrived = std::make_unique<QSignalSpy>(window->sysexManager, &SysexManager::signalControllerMessage);
+        QSignalSpy version(window->sysexManager(), &SysexManager::signalFWVersionNum);
+        plugIn();
+        QVERIFY(waitForSignals(version, 1));
+        arrived = std::make_unique<QSignalSpy>(window->sysexManager(), &SysexManager::signalControllerMessage);
     }
 
     void cleanup()
     {
         arrived.reset();
-        controller.reset();
-        window.reset();
-        home.reset();
+        tearDown();
     }
 
     // A window of its own: nothing dims the panel, which still takes the musician's edits.
@@ -118,13 +100,13 @@ private slots:
         QVERIFY(monitor->isWindow());
         QVERIFY(!window->geometry().intersects(monitor->geometry()));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QCOMPARE(window->dialogs->topmost(), nullptr);
+        QCOMPARE(window->dialogs()->topmost(), nullptr);
 
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        window->ui->midi_channel->setFocus();
-        QTest::keyClick(window->ui->midi_channel, Qt::Key_Up);
-        QCOMPARE(window->ui->midi_channel->value(), 2);
+        window->form()->midi_channel->setFocus();
+        QTest::keyClick(window->form()->midi_channel, Qt::Key_Up);
+        QCOMPARE(window->form()->midi_channel->value(), 2);
         QVERIFY(monitor->isVisible());
     }
 
@@ -169,11 +151,11 @@ private slots:
     void listsAControllerFromItsFirstMessage()
     {
         controller.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager->isConnected(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->sysexManager()->isConnected(), kWaitMs);
         openMonitor();
         QCOMPARE(monitor->ui->status->text(), QString("No N-Plank connected: its messages appear here when it is."));
 
-        controller = plugIn();
+        plugIn();
         QTRY_COMPARE_WITH_TIMEOUT(lines(), QStringList{line("", "SysEx", "19 bytes", QString::fromUtf8("F0 7E 7F 06 02 00 01 5F …"))},
                                   kWaitMs);
         QCOMPARE(monitor->ui->status->text(), QString("Listening to the N-Plank."));
@@ -334,7 +316,7 @@ private slots:
     {
         QFETCH(bool, shown);
         if (!shown)
-            window->toolTipsAction->trigger();
+            window->menus()->toolTipsAction()->trigger();
         openMonitor();
         QWidget *button = monitor->ui->pause;
         QVERIFY(!button->toolTip().isEmpty());

@@ -10,6 +10,7 @@
 #include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
     options.version = {1, 0, 0};
     SimulatedController controller(options);
     controller.plugIn();
-    if (!runUntil([&] { return window.updateAction->isEnabled() && controller.identityRequests() == 1; })) {
+    if (!runUntil([&] { return window.menus()->updateAction()->isEnabled() && controller.identityRequests() == 1; })) {
         std::fprintf(stderr, "the simulated controller was not found\n");
         return 1;
     }
@@ -71,7 +72,7 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         // The window starts on channel 1, so every edit changes the value.
-        window.ui->midi_channel->setValue(edit % 2 ? 2 : 3);
+        window.form()->midi_channel->setValue(edit % 2 ? 2 : 3);
         if (!runUntil([&] { return controller.presets().size() > before; })) {
             std::fprintf(stderr, "edit %d never reached the controller\n", edit);
             return 1;

@@ -6,9 +6,10 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/NoticeDialog.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAccessible>
 #include <QtTest>
@@ -26,7 +27,7 @@ QAccessibleInterface *accessible(QObject *object)
 
 }
 
-class TestAccessibility : public QObject
+class TestAccessibility : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -42,24 +43,17 @@ private slots:
     void indicatorSaysTheConnection();
     void dialogsSayWhatTheyAreAndShow_data();
     void dialogsSayWhatTheyAreAndShow();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestAccessibility::init()
 {
-    home = new TemporaryHome(true);
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(true);
+    startEditor(Show::Hidden);
 }
 
 void TestAccessibility::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete home;
+    tearDown();
 }
 
 void TestAccessibility::controlsAreNamedAsTheirCaptionsRead_data()
@@ -119,23 +113,26 @@ void TestAccessibility::settingsFieldsAreLabelled()
     QFETCH(QString, field);
     QFETCH(QString, label);
     QStringList labels;
-    for (const auto &relation : accessible(window->settingsHost->findChild<QWidget *>(field))->relations(QAccessible::Label))
+    QWidget *settingsField = window->settingsDialog()->host()->findChild<QWidget *>(field);
+    for (const auto &relation : accessible(settingsField)->relations(QAccessible::Label))
         labels << relation.first->text(QAccessible::Name);
     QCOMPARE(labels, QStringList{label});
 }
 
 // Every widget of the window that the keyboard can reach is named, and no description reads out
-// markup. A notice shows one button here; the others are hidden.
+// markup, the firmware dialogs' as well, which are laid out later than the rest. A notice shows
+// one button here; the others are hidden.
 void TestAccessibility::everyControlHasANameAndPlainWords()
 {
-    window->notices->show({"Headline", "Message", {"OK"}, -1, -1, {}});
+    WindowChecks::layOutFirmwareDialogs(window.get());
+    window->notices()->show({"Headline", "Message", {"OK"}, -1, -1, {}});
     QStringList unnamed;
     QStringList marked;
     QStringList checked;
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         // A spin box's line edit hands its focus to the spin box, which speaks for it.
         if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->isHidden() ||
-            widget->window() != window)
+            widget->window() != window.get())
             continue;
         checked << widget->objectName();
         QAccessibleInterface *interface = accessible(widget);
@@ -157,7 +154,7 @@ void TestAccessibility::everyControlHasANameAndPlainWords()
 // and goes; its description is its tool tip's report, as it stands.
 void TestAccessibility::indicatorSaysTheConnection()
 {
-    QWidget *indicator = window->ui->label;
+    QWidget *indicator = window->form()->label;
     QAccessibleInterface *interface = accessible(indicator);
     QCOMPARE(interface->text(QAccessible::Name), QString("Not connected"));
     const QString notConnected = interface->text(QAccessible::Description);
@@ -202,22 +199,28 @@ void TestAccessibility::dialogsSayWhatTheyAreAndShow()
     QFETCH(QString, dialog);
     QFETCH(QString, name);
     QFETCH(QString, description);
-    emit window->sysexManager->signalFWVersionNum("0.9.5");
+    emit window->sysexManager()->signalFWVersionNum("0.9.5");
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    DialogHosts *dialogs = window->dialogs();
+    const auto opened = [dialogs](QWidget *host) {
+        dialogs->open(host);
+        return host;
+    };
     const QMap<QString, std::function<QWidget *()>> open{
-        {"about", [this] { window->dialogs->open(window->aboutHost); return window->aboutHost; }},
+        {"about", [&] { return opened(firmware->aboutHost()); }},
         {"fwood",
-         [this] {
-             emit window->sysexManager->signalOpenFwDialog();
-             return window->fwoodHost;
+         [&] {
+             emit window->sysexManager()->signalOpenFwDialog();
+             return firmware->fwoodHost();
          }},
-        {"progress", [this] { window->dialogs->open(window->fwProgressHost); return window->fwProgressHost; }},
-        {"complete", [this] { window->dialogs->open(window->fwUpdateCompleteHost); return window->fwUpdateCompleteHost; }},
-        {"settings", [this] { window->dialogs->open(window->settingsHost); return window->settingsHost; }},
+        {"progress", [&] { return opened(firmware->fwProgressHost()); }},
+        {"complete", [&] { return opened(firmware->fwUpdateCompleteHost()); }},
+        {"settings", [&] { return opened(window->settingsDialog()->host()); }},
         // A message that looks like markup is read as the plain text it is shown as.
         {"notice",
-         [this] {
-             window->notices->show({"Preset file not saved", "The folder /tmp/a <b> is read-only.", {"OK"}, -1, -1, {}});
-             return window->notices->host();
+         [&] {
+             window->notices()->show({"Preset file not saved", "The folder /tmp/a <b> is read-only.", {"OK"}, -1, -1, {}});
+             return window->notices()->host();
          }},
     };
 

@@ -5,17 +5,17 @@
 #include "device/ControllerSync.h"
 #include "dialogs/NoticeDialog.h"
 #include "preset/FactoryPreset.h"
-#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "testFirmware.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -25,60 +25,21 @@
 
 #include <memory>
 
-namespace {
-
-constexpr int kWaitMs = 10000;
-// Longer than the delayed send, for checking that nothing more arrives.
-constexpr int kQuietMs = 700;
-
-}
-
-class TestControllerSync : public QObject
+class TestControllerSync : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
-
-    void startEditor()
+    QString connectionTip() const { return window->form()->label->toolTip(); }
+    bool tipSays(const QString &words) const
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        return runUntil([this, words] { return connectionTip().contains(words); });
     }
-
-    void restartEditor()
-    {
-        window->close();
-        window.reset();
-        startEditor();
-    }
-
-    void plugIn(std::array<uint8_t, 3> version = {1, 0, 0})
-    {
-        SimulatedController::Options options;
-        options.layout = SimulatedController::Layout::UsbCable;
-        options.version = version;
-        controller = std::make_unique<SimulatedController>(options);
-        QVERIFY(controller->plugIn());
-    }
-
-    QString connectionTip() const { return window->ui->label->toolTip(); }
 
     // The controller has answered and the window has acted on the answer.
-    void waitForAnswer(const QString &version = "1.0.0")
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(connectionTip().contains("Firmware: " + version), kWaitMs);
-    }
+    void waitForAnswer(const QString &version = "1.0.0") { QVERIFY(tipSays("Firmware: " + version)); }
 
-    void waitForDelayedSend()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!window->presetInterface->sendDelayRunning(), kWaitMs);
-    }
-
-    QVariantMap windowPreset() const { return window->presetInterface->jsonMap.value("Preset").toMap(); }
+    QVariantMap windowPreset() const { return window->presetInterface()->jsonMap.value("Preset").toMap(); }
 
     // The message the controller must hold: the window's preset, as the editor's encoder builds it.
     QByteArray windowMessage() const
@@ -89,35 +50,16 @@ private:
     }
 
     size_t presetsReceived() const { return controller->presets().size(); }
-
-    // Nothing more arrives in longer than the delayed send takes.
-    void stillReceived(size_t presets)
-    {
-        QTest::qWait(kQuietMs);
-        QCOMPARE(presetsReceived(), presets);
-    }
     QByteArray lastPresetReceived() const { return toBytes(controller->presets().back().message); }
-
-    void writeResource(const QString &name, const TestFirmware::Bytes &bytes)
-    {
-        writeFile(home->resource(name), toBytes(bytes));
-    }
 
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
-        writeFile(home->resource("presets/nplank.json"),
-                  PresetFile::documentText({{"Preset", FactoryPreset::values()}}));
+        makeHome(true);
+        writePresetFile(FactoryPreset::values());
     }
 
-    void cleanup()
-    {
-        window.reset();
-        controller.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void editsMadeWhileUnpluggedFollowOnReplug()
     {
@@ -127,49 +69,49 @@ private slots:
         QVERIFY(!window->isWindowModified());
 
         controller->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(connectionTip().contains("No N-Plank connected"), kWaitMs);
-        window->ui->midi_channel->setValue(9);
+        QVERIFY(tipSays("No N-Plank connected"));
+        window->form()->midi_channel->setValue(9);
         QVERIFY(window->isWindowModified());
-        waitForDelayedSend();
+        QVERIFY(waitForDelayedSend());
         QVERIFY(window->isWindowModified());
         QVERIFY2(connectionTip().contains("sent when an N-Plank is connected"), qPrintable(connectionTip()));
         // Nothing failed: there was nowhere to send to, which the indicator already says.
-        QVERIFY(!window->notices->current());
+        QVERIFY(!window->notices()->current());
         QCOMPARE(presetsReceived(), size_t(0));
 
         QVERIFY(controller->plugIn());
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
+        QVERIFY(waitForPresets(1));
         QCOMPARE(windowPreset().value("Keyboard_Global_USB_1_Channel").toInt(), 8);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QCOMPARE(QString::fromStdString(controller->presets().back().fault), QString());
         QVERIFY(!window->isWindowModified());
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
-        stillReceived(1);
+        QVERIFY(receivesNoMorePresets(1));
     }
 
     void editsPendingAtCloseFollowOnTheNextStart()
     {
         startEditor();
-        window->ui->tilt_cc->setValue(9);
-        waitForDelayedSend();
+        window->form()->tilt_cc->setValue(9);
+        QVERIFY(waitForDelayedSend());
         window->close();
         window.reset();
 
         plugIn();
-        window = std::make_unique<MainWindow>();
+        startEditor(Show::Hidden);
         QVERIFY(window->isWindowModified());
         window->show();
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
-        QCOMPARE(window->ui->tilt_cc->value(), 9);
+        QVERIFY(waitForPresets(1));
+        QCOMPARE(window->form()->tilt_cc->value(), 9);
         QCOMPARE(windowPreset().value("Keyboard_CC_01_Control_Number").toInt(), 9);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QVERIFY(!window->isWindowModified());
-        stillReceived(1);
+        QVERIFY(receivesNoMorePresets(1));
 
         // Delivered: the start after that sends nothing.
         restartEditor();
         waitForAnswer();
-        stillReceived(1);
+        QVERIFY(receivesNoMorePresets(1));
     }
 
     // Opening the editor never overwrites a controller that may have been set up elsewhere.
@@ -178,7 +120,7 @@ private slots:
         plugIn();
         startEditor();
         waitForAnswer();
-        stillReceived(0);
+        QVERIFY(receivesNoMorePresets(0));
         QCOMPARE(controller->identityRequests(), 1);
         QVERIFY(!window->isWindowModified());
         QVERIFY2(connectionTip().contains("Settings: none sent from this editor yet"), qPrintable(connectionTip()));
@@ -198,37 +140,38 @@ private slots:
     {
         QFETCH(bool, editedBefore);
         QFETCH(bool, reloaded);
-        writeResource("N-Plank_EnterBootloader.syx", TestFirmware::enterBootloader());
-        writeResource("N-Plank.syx", TestFirmware::image(16 * 1024));
+        home->writeResource("N-Plank_EnterBootloader.syx", toBytes(TestFirmware::enterBootloader()));
+        home->writeResource("N-Plank.syx", toBytes(TestFirmware::image(16 * 1024)));
         startEditor();
         if (editedBefore) {
-            window->ui->pressure_cc->setValue(21);
-            waitForDelayedSend();
+            window->form()->pressure_cc->setValue(21);
+            QVERIFY(waitForDelayedSend());
         }
 
         if (reloaded) {
             plugIn();
             waitForAnswer();
-            window->loadFirmwareAction->trigger();
+            window->menus()->loadFirmwareAction()->trigger();
         } else {
-            plugIn({0, 9, 5});
+            plugIn(usbController({0, 9, 5}));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
+        FirmwareDialogs *firmware = window->firmwareDialogs();
+        QVERIFY(runUntil([firmware] { return firmware->fwoodHost()->isVisible(); }));
         // Firmware that is out of date gets nothing until it has been updated.
-        stillReceived(0);
+        QVERIFY(receivesNoMorePresets(0));
         QCOMPARE(window->isWindowModified(), editedBefore);
         if (editedBefore)
             QVERIFY2(connectionTip().contains("firmware must be updated first"), qPrintable(connectionTip()));
 
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
+        QTest::mouseClick(firmware->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(runUntil([firmware] { return firmware->fwUpdateCompleteHost()->isVisible(); }));
+        QVERIFY(waitForPresets(1));
         QCOMPARE(controller->version(), std::string("1.0.0"));
         QCOMPARE(lastPresetReceived(), windowMessage());
         QCOMPARE(windowPreset().value("Keyboard_CC_00_Control_Number").toInt(), editedBefore ? 21 : 1);
-        QCOMPARE(window->fwUpdateCompleteUi->updateComplete_2->text(), QString("Your settings were sent back."));
+        QCOMPARE(firmware->fwUpdateCompleteUi()->updateComplete_2->text(), QString("Your settings were sent back."));
         QVERIFY(!window->isWindowModified());
-        stillReceived(1);
+        QVERIFY(receivesNoMorePresets(1));
     }
 
     // Without its files the update never starts: the controller keeps its settings and stays the
@@ -238,15 +181,15 @@ private slots:
         plugIn();
         startEditor();
         waitForAnswer();
-        window->loadFirmwareAction->trigger();
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QVERIFY(window->notices->current());
+        window->menus()->loadFirmwareAction()->trigger();
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(window->notices()->current());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-        window->ui->pressure_cc->setValue(23);
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
+        window->form()->pressure_cc->setValue(23);
+        QVERIFY(waitForPresets(1));
         QCOMPARE(lastPresetReceived(), windowMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
+        QVERIFY(runUntil([this] { return !window->isWindowModified(); }));
     }
 
     void aFailedSendIsToldAndTheNextConnectionDeliversIt_data()
@@ -263,39 +206,39 @@ private slots:
         startEditor();
         plugIn();
         waitForAnswer();
-        window->ui->midi_channel->setValue(3);
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(1), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->isWindowModified(), kWaitMs);
+        window->form()->midi_channel->setValue(3);
+        QVERIFY(waitForPresets(1));
+        QVERIFY(runUntil([this] { return !window->isWindowModified(); }));
 
-        window->ui->velocity_sensitivity->setValue(velocitySensitivity);
+        window->form()->velocity_sensitivity->setValue(velocitySensitivity);
         controller->unplug();
-        window->updateAction->trigger();
+        window->menus()->updateAction()->trigger();
         // Another send before the editor has seen the controller go: the same trouble.
-        window->presetInterface->slotSendPreset();
+        window->presetInterface()->slotSendPreset();
 
-        const NoticeDialog::Notice *notice = window->notices->current();
+        const NoticeDialog::Notice *notice = window->notices()->current();
         QVERIFY(notice);
         QCOMPARE(notice->headline, QString(ControllerSync::failureHeadline));
         QVERIFY(notice->message.contains("Check its USB cable"));
-        QVERIFY(window->notices->host()->isVisible());
+        QVERIFY(window->notices()->host()->isVisible());
         QVERIFY(window->isWindowModified());
         QVERIFY2(connectionTip().contains("did not take them"), qPrintable(connectionTip()));
 
         // The send the edit started finds no controller: nothing more to tell.
-        waitForDelayedSend();
-        QTRY_VERIFY_WITH_TIMEOUT(connectionTip().contains("No N-Plank connected"), kWaitMs);
-        QTest::mouseClick(window->notices->host()->findChild<QAbstractButton *>("first"), Qt::LeftButton);
-        QVERIFY(!window->notices->current());
+        QVERIFY(waitForDelayedSend());
+        QVERIFY(tipSays("No N-Plank connected"));
+        QTest::mouseClick(window->notices()->host()->findChild<QAbstractButton *>("first"), Qt::LeftButton);
+        QVERIFY(!window->notices()->current());
         QVERIFY(window->isWindowModified());
 
         QVERIFY(controller->plugIn());
-        QTRY_COMPARE_WITH_TIMEOUT(presetsReceived(), size_t(2), kWaitMs);
+        QVERIFY(waitForPresets(2));
         QCOMPARE(windowPreset().value("Keyboard_Velocity_Gain").toInt(), velocitySensitivity);
         QCOMPARE(lastPresetReceived(), windowMessage());
         QVERIFY(!window->isWindowModified());
         QVERIFY2(connectionTip().contains("Settings: sent at"), qPrintable(connectionTip()));
-        QVERIFY(!window->notices->current());
-        stillReceived(2);
+        QVERIFY(!window->notices()->current());
+        QVERIFY(receivesNoMorePresets(2));
     }
 
     // The indicator tells the port, the firmware and the settings on hover, with tool tips off.
@@ -304,16 +247,16 @@ private slots:
         startEditor();
         plugIn();
         waitForAnswer();
-        window->toolTipsAction->trigger();
-        QVERIFY(!window->toolTipFilter.showToolTips);
+        window->menus()->toolTipsAction()->trigger();
+        QVERIFY(!window->toolTipFilter()->showToolTips);
 
-        QWidget *indicator = window->ui->label;
+        QWidget *indicator = window->form()->label;
         QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), indicator->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(indicator, &hover);
         QCOMPARE(QToolTip::text(), connectionTip());
         QVERIFY2(connectionTip().contains("Port: N-Plank MIDI 1"), qPrintable(connectionTip()));
 
-        QWidget *field = window->ui->midi_channel;
+        QWidget *field = window->form()->midi_channel;
         field->setToolTip("the field's own tip");
         QHelpEvent fieldHover(QEvent::ToolTip, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(field, &fieldHover);

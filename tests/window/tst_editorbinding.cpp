@@ -2,7 +2,7 @@
 #include "preset/FactoryPreset.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
 #include "window/MainWindow.h"
@@ -89,7 +89,7 @@ void change(QWidget *control, const QVariant &value)
 
 }
 
-class TestEditorBinding : public QObject
+class TestEditorBinding : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -111,22 +111,17 @@ private slots:
 
 private:
     QWidget *control(const QString &name) const;
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestEditorBinding::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestEditorBinding::cleanup()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 QWidget *TestEditorBinding::control(const QString &name) const
@@ -166,14 +161,14 @@ void TestEditorBinding::changeStoresItsKeys()
     QFETCH(QVariant, value);
     QFETCH(Stores, stores);
     // Shown a second time since start-up, so a control connected twice would store twice.
-    window->slotRecallJson(baselinePreset());
+    window->panel()->slotRecallJson(baselinePreset());
     QWidget *widget = this->control(control);
     QVERIFY(widget);
     QVERIFY(shown(widget) != value);
-    PresetInterface *store = window->presetInterface;
+    PresetInterface *store = window->presetInterface();
     QVERIFY(!store->sendDelayRunning());
     store->sendCounter = 250;
-    QSignalSpy stored(window, &MainWindow::signalStoreValue);
+    QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
 
     change(widget, value);
 
@@ -189,7 +184,7 @@ void TestEditorBinding::changeStoresItsKeys()
 // An edit while a send is pending does not start another timer; it only starts the count again.
 void TestEditorBinding::changeKeepsARunningSendGoing()
 {
-    PresetInterface *store = window->presetInterface;
+    PresetInterface *store = window->presetInterface();
     change(control("midi_channel"), 5);
     QVERIFY(store->sendDelayRunning());
     store->sendCounter = 400;
@@ -253,11 +248,11 @@ void TestEditorBinding::recallShowsWithoutStoring()
 {
     QFETCH(QVariantMap, preset);
     QFETCH(QVariantMap, expected);
-    window->slotRecallJson(baselinePreset());
-    QSignalSpy stored(window, &MainWindow::signalStoreValue);
-    const QVariantMap held = window->presetInterface->jsonMap;
+    window->panel()->slotRecallJson(baselinePreset());
+    QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
+    const QVariantMap held = window->presetInterface()->jsonMap;
 
-    window->slotRecallJson(preset);
+    window->panel()->slotRecallJson(preset);
 
     QStringList showing;
     QStringList expecting;
@@ -267,8 +262,8 @@ void TestEditorBinding::recallShowsWithoutStoring()
     }
     QCOMPARE(showing, expecting);
     QCOMPARE(stored.count(), 0);
-    QVERIFY(!window->presetInterface->sendDelayRunning());
-    QCOMPARE(window->presetInterface->jsonMap, held);
+    QVERIFY(!window->presetInterface()->sendDelayRunning());
+    QCOMPARE(window->presetInterface()->jsonMap, held);
 
     // The controls are connected again, once each.
     change(control("on_thresh"), 77);
@@ -278,14 +273,14 @@ void TestEditorBinding::recallShowsWithoutStoring()
 // The field reports every keystroke; a burst of them ends in one send, carrying the last value.
 void TestEditorBinding::typedNumberStoresEachKeystroke()
 {
-    window->slotRecallJson(baselinePreset());
-    WindowChecks::showActive(window);
+    window->panel()->slotRecallJson(baselinePreset());
+    WindowChecks::showActive(window.get());
     auto *field = qobject_cast<QSpinBox *>(control("pressure_cc"));
     QTest::mouseClick(field->findChild<QLineEdit *>(), Qt::LeftButton);
     QVERIFY(field->hasFocus());
     QCOMPARE(field->findChild<QLineEdit *>()->selectedText(), QString("11"));
-    PresetInterface *store = window->presetInterface;
-    QSignalSpy stored(window, &MainWindow::signalStoreValue);
+    PresetInterface *store = window->presetInterface();
+    QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
     QSignalSpy sent(store, &PresetInterface::signalSendEncodedJson);
 
     QTest::keyClicks(field, "12");
@@ -326,11 +321,11 @@ void TestEditorBinding::clickEndsEditingOnlyOnThePanel()
     QFETCH(bool, settingsOpen);
     QFETCH(bool, propagates);
     QFETCH(bool, ends);
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
     if (settingsOpen) {
-        window->overlay->show();
-        window->settingsHost->show();
-        window->settingsHost->raise();
+        window->dialogs()->overlay()->show();
+        window->settingsDialog()->host()->show();
+        window->settingsDialog()->host()->raise();
     }
     QWidget *editing = control(field);
     QWidget *clicked = control(target);
@@ -402,37 +397,37 @@ void TestEditorBinding::revertStoresWhatChanges()
     QFETCH(QString, action);
     QFETCH(QVariantMap, preset);
     QFETCH(Stores, stores);
-    window->slotRecallJson(preset);
+    window->panel()->slotRecallJson(preset);
     QAction *item = nullptr;
     for (QAction *menu : window->menuBar()->actions()) {
         for (QAction *entry : menu->menu()->actions())
             item = entry->objectName() == action ? entry : item;
     }
     QVERIFY(item);
-    QSignalSpy stored(window, &MainWindow::signalStoreValue);
+    QSignalSpy stored(window->panel(), &PanelBinding::signalStoreValue);
 
     item->trigger();
 
     QCOMPARE(described(stored), described(stores));
-    QCOMPARE(window->presetInterface->sendDelayRunning(), !stores.isEmpty());
+    QCOMPARE(window->presetInterface()->sendDelayRunning(), !stores.isEmpty());
 }
 
 // "Update N-Plank" encodes the stored preset at once; the send an edit started still follows.
 void TestEditorBinding::updateSendsAtOnceAndLeavesTheDelayedSend()
 {
-    PresetInterface *store = window->presetInterface;
+    PresetInterface *store = window->presetInterface();
     store->jsonMap.insert("Preset", FactoryPreset::values());
     change(control("midi_channel"), 16);
     store->sendCounter = 300;
     // The bytes are the encoder's until it builds its next message: copied while it emits.
     QList<QByteArray> messages;
     QObject receiver;
-    connect(window->sysexEncode, &SysExEncode::signalEncodedPreset, &receiver,
+    connect(window->sysexEncode(), &SysExEncode::signalEncodedPreset, &receiver,
             [&messages](unsigned char *data, int size) { messages << QByteArray(reinterpret_cast<char *>(data), size); });
-    emit window->sysexManager->signalConnected(true);
-    QVERIFY(window->updateAction->isEnabled());
+    emit window->sysexManager()->signalConnected(true);
+    QVERIFY(window->menus()->updateAction()->isEnabled());
 
-    window->updateAction->trigger();
+    window->menus()->updateAction()->trigger();
 
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).size(), 561);

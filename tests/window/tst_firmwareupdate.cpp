@@ -9,8 +9,8 @@
 #include "device/SysexManager.h"
 #include "dialogs/NoticeDialog.h"
 #include "ports/Delivery.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "testFirmware.h"
 #include "ui_fwoodDialogForm.h"
@@ -35,7 +35,8 @@ using Bytes = SimulatedController::Bytes;
 using Stage = FirmwareUpdate::Stage;
 using Failure = FirmwareUpdate::Failure;
 
-constexpr int kWaitMs = 20000;
+// A whole update, restarts included, on a loaded machine.
+constexpr int kUpdateWaitMs = 20000;
 // Short against the real limits, long against a quick restart on a busy machine.
 constexpr int kRestartLimitMs = 3000;
 
@@ -48,20 +49,16 @@ struct ControllerSetup
     bool behindKernelBuffer = false;
 };
 
-std::unique_ptr<SimulatedController> plugIn(const ControllerSetup &setup = {})
+SimulatedController::Options controllerOptions(const ControllerSetup &setup)
 {
-    SimulatedController::Options options;
-    options.layout = SimulatedController::Layout::UsbCable;
+    SimulatedController::Options options = EditorFixture::usbController(setup.version);
     options.mode = setup.mode;
-    options.version = setup.version;
     options.restartDelayMs = 50;
     options.returnsToBootloader = setup.returnsToBootloader;
     options.returnsWithNewFirmware = setup.returnsWithNewFirmware;
     if (setup.behindKernelBuffer)
         options.kernelBytesPerMs = VirtualSequencer::KernelBuffer::kDefaultBytesPerMs;
-    auto controller = std::make_unique<SimulatedController>(options);
-    controller->plugIn();
-    return controller;
+    return options;
 }
 
 // The firmware blocks the controller took in, joined: everything after the identity request, the
@@ -87,7 +84,7 @@ size_t heapInUse()
 // taken every event sent to it so far.
 bool waitUntilRead()
 {
-    QDeadlineTimer deadline(kWaitMs);
+    QDeadlineTimer deadline(kUpdateWaitMs);
     while (VirtualSequencer::pendingEvents(MidiManager::serviceClientName()) > 0)
         if (deadline.hasExpired())
             return false;
@@ -117,57 +114,58 @@ struct FakePort
 
 }
 
-class TestFirmwareUpdate : public QObject
+class TestFirmwareUpdate : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
     Bytes firmware;
-
-    void writeResource(const QString &name, const QByteArray &bytes) { writeFile(home->resource(name), bytes); }
 
     void writeFiles(const Bytes &firmwareFile)
     {
         firmware = firmwareFile;
-        writeResource(FirmwareFile::bootloaderName, toBytes(TestFirmware::enterBootloader()));
-        writeResource(FirmwareFile::firmwareName, toBytes(firmware));
+        home->writeResource(FirmwareFile::bootloaderName, toBytes(TestFirmware::enterBootloader()));
+        home->writeResource(FirmwareFile::firmwareName, toBytes(firmware));
     }
 
-    void startEditor(const FirmwareUpdate::Limits &limits = {kRestartLimitMs, kRestartLimitMs})
+    void openEditor(const FirmwareUpdate::Limits &limits = {kRestartLimitMs, kRestartLimitMs})
     {
-        window = std::make_unique<MainWindow>();
-        window->sysexManager->firmwareUpdate->setLimits(limits);
+        startEditor(Show::Hidden);
+        window->sysexManager()->firmwareUpdate->setLimits(limits);
         WindowChecks::showActive(window.get());
     }
 
-    void waitForPrompt()
+    void plugIn(const ControllerSetup &setup = {}) { EditorFixture::plugIn(controllerOptions(setup)); }
+
+    bool dialogShows(QWidget *(FirmwareDialogs::*host)(), int timeoutMs = kUpdateWaitMs)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwoodHost->isVisible(), kWaitMs);
+        FirmwareDialogs *firmware = window->firmwareDialogs();
+        return runUntil([firmware, host] { return (firmware->*host)()->isVisible(); }, timeoutMs);
     }
+
+    void waitForPrompt() { QVERIFY(dialogShows(&FirmwareDialogs::fwoodHost)); }
 
     void chooseUpdate()
     {
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
-        QVERIFY(window->fwProgressHost->isVisible());
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
+        QVERIFY(window->firmwareDialogs()->fwProgressHost()->isVisible());
     }
 
     // The notice showing, once it shows (one without texts if none does).
     NoticeDialog::Notice waitForNotice()
     {
-        if (!QTest::qWaitFor([this] { return window->notices->current() != nullptr; }, kWaitMs))
+        if (!runUntil([this] { return window->notices()->current() != nullptr; }, kUpdateWaitMs))
             return NoticeDialog::Notice();
-        return *window->notices->current();
+        return *window->notices()->current();
     }
 
     // The notice's button ends it, and the editor is back to normal.
     void dismissNotice()
     {
-        QVERIFY(!window->fwProgressHost->isVisible());
+        QVERIFY(!window->firmwareDialogs()->fwProgressHost()->isVisible());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QVERIFY(!window->sysexManager->isFwUpdateInProgress());
+        QVERIFY(!window->sysexManager()->isFwUpdateInProgress());
     }
 
 private slots:
@@ -177,46 +175,39 @@ private slots:
         qRegisterMetaType<Failure>();
     }
 
-    void init()
-    {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
-    }
+    void init() { makeHome(true); }
 
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     // The three steps in order, the share of the file rising to 100% in the dialog, and the
     // controller running the new firmware at the end.
     void theProgressDialogFollowsTheSteps()
     {
         writeFiles(TestFirmware::image(32 * 1024));
-        startEditor();
+        openEditor();
         ControllerSetup setup;
         setup.behindKernelBuffer = true; // a device that takes the firmware over time
-        auto controller = plugIn(setup);
+        plugIn(setup);
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your firmware is out of date."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your firmware is out of date."));
 
         QStringList stages;
         QList<int> shares;
-        connect(window->sysexManager, &SysexManager::signalFWUpdateStage, this, [&](Stage stage) {
+        connect(window->sysexManager(), &SysexManager::signalFWUpdateStage, this, [&](Stage stage) {
             if (stage != Stage::Idle)
-                stages << window->fwProgressUi->found->text();
+                stages << window->firmwareDialogs()->fwProgressUi()->found->text();
         });
-        connect(window->sysexManager, &SysexManager::signalFWUpdateProgress, this, [&] {
-            shares << window->fwProgressUi->progressBar->value();
-            QCOMPARE(window->fwProgressUi->found->text(), QString("Sending the firmware: %1%").arg(shares.last()));
-            QCOMPARE(window->fwProgressUi->progressBar->maximum(), 100);
+        connect(window->sysexManager(), &SysexManager::signalFWUpdateProgress, this, [&] {
+            shares << window->firmwareDialogs()->fwProgressUi()->progressBar->value();
+            QCOMPARE(window->firmwareDialogs()->fwProgressUi()->found->text(),
+                     QString("Sending the firmware: %1%").arg(shares.last()));
+            QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->maximum(), 100);
         });
-        const QRect geometry = window->fwProgressHost->geometry();
+        const QRect geometry = window->firmwareDialogs()->fwProgressHost()->geometry();
         chooseUpdate();
-        QCOMPARE(window->fwProgressHost->geometry(), geometry);
+        QCOMPARE(window->firmwareDialogs()->fwProgressHost()->geometry(), geometry);
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost));
         QCOMPARE(stages, QStringList({"Restarting into the bootloader...", "Sending the firmware: 0%",
                                       "Restarting with the new firmware..."}));
         QVERIFY(shares.size() > 2);
@@ -259,11 +250,11 @@ private slots:
         writeFiles(TestFirmware::image(4 * 1024));
         QFile::remove(home->resource(file));
         if (!content.isNull())
-            writeResource(file, content);
-        startEditor();
-        auto controller = plugIn();
+            home->writeResource(file, content);
+        openEditor();
+        plugIn();
         waitForPrompt();
-        QTest::mouseClick(window->fwoodUi->update, Qt::LeftButton);
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->update, Qt::LeftButton);
 
         const NoticeDialog::Notice notice = waitForNotice();
         QCOMPARE(notice.headline, headline);
@@ -318,14 +309,14 @@ private slots:
     {
         writeFiles(TestFirmware::image(256 * 1024));
         // Long limits: only the unplug may end this update.
-        startEditor({60000, 60000});
+        openEditor({60000, 60000});
         ControllerSetup setup;
         setup.behindKernelBuffer = true; // a device that takes the firmware over time
-        auto controller = plugIn(setup);
+        plugIn(setup);
         waitForPrompt();
         chooseUpdate();
-        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 1, kWaitMs);
+        QSignalSpy shares(window->sysexManager(), &SysexManager::signalFWUpdateProgress);
+        QVERIFY(runUntil([&shares] { return shares.count() > 1; }, kUpdateWaitMs));
 
         controller->unplug();
         const NoticeDialog::Notice notice = waitForNotice();
@@ -338,10 +329,10 @@ private slots:
         const size_t before = controller->received().size();
         controller->plugIn();
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your N-Plank waits for firmware."));
         QCOMPARE(controller->received().size(), before + 1);
         chooseUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), 2 * kWaitMs);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost, 2 * kUpdateWaitMs));
         QCOMPARE(controller->version(), std::string("1.0.0"));
     }
 
@@ -362,11 +353,11 @@ private slots:
         QFETCH(QString, headline);
         QFETCH(QString, said);
         writeFiles(TestFirmware::image(4 * 1024));
-        startEditor();
+        openEditor();
         ControllerSetup setup;
         setup.returnsToBootloader = returnsToBootloader;
         setup.returnsWithNewFirmware = false;
-        auto controller = plugIn(setup);
+        plugIn(setup);
         waitForPrompt();
         chooseUpdate();
 
@@ -384,14 +375,14 @@ private slots:
     {
         writeFiles(TestFirmware::image(8 * 1024, 8 * 1024));
         QCOMPARE(firmware.size(), size_t(8 * 1024));
-        startEditor();
+        openEditor();
         ControllerSetup setup;
         setup.behindKernelBuffer = true;
-        auto controller = plugIn(setup);
+        plugIn(setup);
         waitForPrompt();
         chooseUpdate();
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost));
         QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
         QCOMPARE(controller->rejectedFirmware(), 0);
         QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
@@ -403,18 +394,18 @@ private slots:
     void aControllerWaitingInItsBootloaderIsAskedFirst()
     {
         writeFiles(TestFirmware::image(4 * 1024));
-        startEditor();
+        openEditor();
         ControllerSetup setup;
         setup.mode = SimulatedController::Bootloader;
-        auto controller = plugIn(setup);
+        plugIn(setup);
         waitForPrompt();
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Your N-Plank waits for firmware."));
-        QCOMPARE(window->fwoodUi->found->text(), QString("0.9.5"));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your N-Plank waits for firmware."));
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->found->text(), QString("0.9.5"));
         QCOMPARE(controller->received().size(), size_t(1));
 
-        QSignalSpy stages(window->sysexManager, &SysexManager::signalFWUpdateStage);
+        QSignalSpy stages(window->sysexManager(), &SysexManager::signalFWUpdateStage);
         chooseUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost));
         QCOMPARE(stages.first().first().value<Stage>(), Stage::SendingFirmware);
         QCOMPARE(controller->restarts(), 1);
         QCOMPARE(controller->version(), std::string("1.0.0"));
@@ -425,10 +416,10 @@ private slots:
     void aMessageOfTheReplysLengthIsNotAReply()
     {
         writeFiles(TestFirmware::image(4 * 1024));
-        startEditor();
-        auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
-        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+        openEditor();
+        plugIn({SimulatedController::Application, {1, 0, 0}});
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
+        QVERIFY(waitForSignals(versions, 1, kUpdateWaitMs));
 
         Bytes junk(19, 0x00);
         junk.front() = 0xF0;
@@ -437,7 +428,7 @@ private slots:
         junk.back() = 0xF7;
         controller->sendMessage(junk);
         controller->sendMessage(controller->identityReply()); // when this is read, so is the junk
-        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
+        QVERIFY(waitForSignals(versions, 2, kUpdateWaitMs));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
         QCOMPARE(controller->received().size(), size_t(1));
     }
@@ -446,16 +437,16 @@ private slots:
     void bootloaderRepliesDuringTheSendSendOneCopy()
     {
         writeFiles(TestFirmware::image(64 * 1024));
-        startEditor();
-        auto controller = plugIn();
+        openEditor();
+        plugIn();
         waitForPrompt();
         chooseUpdate();
-        QSignalSpy shares(window->sysexManager, &SysexManager::signalFWUpdateProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(shares.count() > 0, kWaitMs);
+        QSignalSpy shares(window->sysexManager(), &SysexManager::signalFWUpdateProgress);
+        QVERIFY(runUntil([&shares] { return shares.count() > 0; }, kUpdateWaitMs));
         for (int i = 0; i < 20; ++i)
             controller->sendMessage(controller->identityReply());
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->fwUpdateCompleteHost->isVisible(), kWaitMs);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost));
         QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
         QCOMPARE(controller->rejectedFirmware(), 0);
     }
@@ -464,10 +455,10 @@ private slots:
     // none of it, says so once, and reads the next reply as usual.
     void anEndlessIncomingSysExIsDropped()
     {
-        startEditor();
-        auto controller = plugIn({SimulatedController::Application, {1, 0, 0}});
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
-        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+        openEditor();
+        plugIn({SimulatedController::Application, {1, 0, 0}});
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
+        QVERIFY(waitForSignals(versions, 1, kUpdateWaitMs));
 
         static int dropLines = 0;
         dropLines = 0;
@@ -486,7 +477,7 @@ private slots:
             QVERIFY(waitUntilRead());
         }
         controller->sendMessage(controller->identityReply());
-        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 2, kWaitMs);
+        QVERIFY(waitForSignals(versions, 2, kUpdateWaitMs));
         const size_t heapAfter = heapInUse();
         qInstallMessageHandler(previous);
 
@@ -499,28 +490,28 @@ private slots:
     // Cancel stands for the version reported until the editor restarts; the menu still offers it.
     void cancelIsRemembered()
     {
-        startEditor();
-        auto controller = plugIn();
+        openEditor();
+        plugIn();
         waitForPrompt();
-        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->cancel, Qt::LeftButton);
 
         controller->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->loadFirmwareAction->isEnabled(), kWaitMs);
-        QSignalSpy versions(window->sysexManager, &SysexManager::signalFWVersionNum);
+        QVERIFY(runUntil([this] { return !window->menus()->loadFirmwareAction()->isEnabled(); }, kUpdateWaitMs));
+        QSignalSpy versions(window->sysexManager(), &SysexManager::signalFWVersionNum);
         controller->plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->loadFirmwareAction->isEnabled(), kWaitMs);
+        QVERIFY(waitForSignals(versions, 1, kUpdateWaitMs));
+        QVERIFY(runUntil([this] { return window->menus()->loadFirmwareAction()->isEnabled(); }, kUpdateWaitMs));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
 
-        window->loadFirmwareAction->trigger();
-        QVERIFY(window->fwoodHost->isVisible());
-        QCOMPARE(window->fwoodUi->oodLabel->text(), QString("Load the latest firmware."));
-        QTest::mouseClick(window->fwoodUi->cancel, Qt::LeftButton);
+        window->menus()->loadFirmwareAction()->trigger();
+        QVERIFY(window->firmwareDialogs()->fwoodHost()->isVisible());
+        QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Load the latest firmware."));
+        QTest::mouseClick(window->firmwareDialogs()->fwoodUi()->cancel, Qt::LeftButton);
 
         // A new start of the editor asks again.
         window.reset();
         controller->unplug();
-        startEditor();
+        openEditor();
         controller->plugIn();
         waitForPrompt();
     }
@@ -538,9 +529,9 @@ private slots:
         QCOMPARE(update.stage(), Stage::SendingFirmware);
 
         port.delivery->handed = port.delivery->size / 2;
-        QTRY_COMPARE_WITH_TIMEOUT(shares.count(), 2, kWaitMs);
+        QVERIFY(waitForSignals(shares, 2, kUpdateWaitMs));
         QCOMPARE(shares.last().first().toInt(), 50);
-        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, kWaitMs);
+        QVERIFY(waitForSignals(failures, 1, kUpdateWaitMs));
         QCOMPARE(failures.first().first().value<Failure>(), Failure::DeliveryStalled);
         QCOMPARE(update.stage(), Stage::Idle);
     }
@@ -553,7 +544,7 @@ private slots:
         QSignalSpy failures(&update, &FirmwareUpdate::failed);
         update.start(home->resource(FirmwareFile::bootloaderName), home->resource(FirmwareFile::firmwareName), true);
         port.delivery->abandoned = true;
-        QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, kWaitMs);
+        QVERIFY(waitForSignals(failures, 1, kUpdateWaitMs));
         QCOMPARE(failures.first().first().value<Failure>(), Failure::Disconnected);
 
         port.open = false;

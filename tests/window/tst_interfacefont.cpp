@@ -1,8 +1,9 @@
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_MainWindow.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -21,7 +22,7 @@ QByteArray userFontDpi;
 
 // The panel's texts keep their designed pixel sizes without changing the fonts of anything else:
 // the menu bar, the system's dialogs and the programs the editor starts.
-class TestInterfaceFont : public QObject
+class TestInterfaceFont : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -32,24 +33,17 @@ private slots:
     void menuBarAndMessageBoxUseTheApplicationFont();
     void panelTextsKeepTheirPixelSize_data();
     void panelTextsKeepTheirPixelSize();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestInterfaceFont::initTestCase()
 {
-    home = new TemporaryHome;
-    window = new MainWindow;
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    makeHome(false);
+    startEditor();
 }
 
 void TestInterfaceFont::cleanupTestCase()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // A browser or viewer opened by the editor inherits its environment.
@@ -63,16 +57,16 @@ void TestInterfaceFont::startedProgramGetsTheUsersFontResolution()
 
 void TestInterfaceFont::menuBarAndMessageBoxUseTheApplicationFont()
 {
-    QVERIFY(window->appMenuBar);
-    window->appMenuBar->ensurePolished();
-    QCOMPARE(window->appMenuBar->font(), QApplication::font());
+    QVERIFY(window->menus()->menuBar());
+    window->menus()->menuBar()->ensurePolished();
+    QCOMPARE(window->menus()->menuBar()->font(), QApplication::font());
 
-    QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Information, "Title", "Text", QMessageBox::Ok, window.get());
     box.ensurePolished();
     QCOMPARE(box.font(), QApplication::font());
     if (!userFontDpi.isEmpty()) {
         const int desktopPixels = qRound(QApplication::font().pointSizeF() * userFontDpi.toDouble() / 72);
-        QCOMPARE(QFontInfo(window->appMenuBar->font()).pixelSize(), desktopPixels);
+        QCOMPARE(QFontInfo(window->menus()->menuBar()->font()).pixelSize(), desktopPixels);
     }
 }
 
@@ -81,9 +75,9 @@ void TestInterfaceFont::panelTextsKeepTheirPixelSize_data()
 {
     QTest::addColumn<QWidget *>("widget");
     QTest::addColumn<int>("pixelSize");
-    QTest::newRow("panel") << static_cast<QWidget *>(window->ui->midi_channel_label) << 11;
-    QTest::newRow("small print") << static_cast<QWidget *>(window->ui->label) << 9;
-    QTest::newRow("dialog") << static_cast<QWidget *>(window->aboutUi->title) << 11;
+    QTest::newRow("panel") << static_cast<QWidget *>(window->form()->midi_channel_label) << 11;
+    QTest::newRow("small print") << static_cast<QWidget *>(window->form()->label) << 9;
+    QTest::newRow("dialog") << static_cast<QWidget *>(window->firmwareDialogs()->aboutUi()->title) << 11;
 }
 
 void TestInterfaceFont::panelTextsKeepTheirPixelSize()

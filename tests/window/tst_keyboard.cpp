@@ -2,7 +2,7 @@
 // move the way their keys point, and quitting through the window's own close path.
 
 #include "dialogs/DialogHosts.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
 #include "windowChecks.h"
@@ -54,7 +54,7 @@ int handleLeft(QSlider *slider)
 
 }
 
-class TestKeyboard : public QObject
+class TestKeyboard : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -72,24 +72,17 @@ private slots:
 
 private:
     QSlider *slider(const QString &name) const { return window->findChild<QSlider *>(name); }
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestKeyboard::init()
 {
-    home = new TemporaryHome(true);
-    QVERIFY(home->isValid());
-    window = new MainWindow;
-    WindowChecks::showActive(window);
+    makeHome(true);
+    startEditor(Show::Active);
 }
 
 void TestKeyboard::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete home;
+    tearDown();
 }
 
 // MIDI channel, the two CC fields, the two bend ranges, then the three sliders, and round again.
@@ -97,7 +90,7 @@ void TestKeyboard::tabReadsThePanelTopToBottom()
 {
     if (QApplication::focusWidget())
         QApplication::focusWidget()->clearFocus();
-    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window.get(), Qt::Key_Tab);
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int tab = 0; tab < 8; ++tab) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -128,7 +121,7 @@ void TestKeyboard::focusedSliderShowsIt()
     QFETCH(QString, name);
     QSlider *focused = slider(name);
     focused->setValue((focused->minimum() + focused->maximum()) / 2);
-    window->ui->midi_channel->setFocus(Qt::TabFocusReason);
+    window->form()->midi_channel->setFocus(Qt::TabFocusReason);
     const QImage unfocused = focused->grab().toImage();
     const QList<int> handle = columnsIn(unfocused, kHandle);
     QCOMPARE(handle.size(), 7);
@@ -194,25 +187,25 @@ void TestKeyboard::sliderMovesTheWayTheKeyPoints()
 // Ctrl+Q writes the preset file and logs "closing...", as closing the window does.
 void TestKeyboard::quitClosesLikeTheWindowsCloseButton()
 {
-    window->ui->midi_channel->setValue(11);
+    window->form()->midi_channel->setValue(11);
     QTest::ignoreMessage(QtDebugMsg, "closing...");
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
 
     QVERIFY(!window->isVisible());
-    const QJsonObject written = QJsonDocument::fromJson(readFile(home->resource("presets/nplank.json"))).object();
+    const QJsonObject written = QJsonDocument::fromJson(readFile(presetPath())).object();
     QCOMPARE(written.value("Preset").toObject().value("Keyboard_Global_USB_1_Channel").toInt(), 10);
 }
 
 // As behind a modal dialog: Ctrl+Q does nothing until the dialog is closed.
 void TestKeyboard::quitWaitsForAnOpenDialog()
 {
-    window->dialogs->open(window->aboutHost);
+    window->dialogs()->open(window->firmwareDialogs()->aboutHost());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
 
     QVERIFY(window->isVisible());
-    QVERIFY(window->aboutHost->isVisible());
+    QVERIFY(window->firmwareDialogs()->aboutHost()->isVisible());
 }
 
 QTEST_MAIN(TestKeyboard)

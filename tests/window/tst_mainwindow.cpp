@@ -1,11 +1,14 @@
-#include "temporaryHome.h"
+#include "device/SysexManager.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_fwProgressDialogForm.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "ui_MainWindow.h"
+#include "window/EditorMenus.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
+#include "windowChecks.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -15,7 +18,7 @@
 #include <QToolTip>
 #include <QtTest>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -34,23 +37,18 @@ private slots:
     void dialogHostsWaitHiddenAtTheirPlaces();
     void overlayCoversTheWholeWindow();
     void dialogsAreReadyToOpen();
-
-private:
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
+    void firmwareDialogsAreMadeWhenFirstOpened();
 };
 
 void TestMainWindow::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestMainWindow::cleanup()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // The menu bar sits in the window above the 340 x 563 panel, which keeps its whole size, placed
@@ -65,7 +63,7 @@ void TestMainWindow::opensFixedSizedAtItsStartPosition()
     QCOMPARE(window->maximumSize(), size);
 
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->resize(500, 700);
     QCOMPARE(window->size(), size);
     QCOMPARE(window->centralWidget()->geometry(), QRect(0, bar, 340, 563));
@@ -73,6 +71,7 @@ void TestMainWindow::opensFixedSizedAtItsStartPosition()
 
 void TestMainWindow::noWidgetDrawsAFocusRing()
 {
+    WindowChecks::layOutFirmwareDialogs(window.get());
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     // Qt sets the attribute on line edits, which the spin boxes hold inside.
     QVERIFY(!window->findChildren<QLineEdit *>().isEmpty());
@@ -86,11 +85,12 @@ void TestMainWindow::noWidgetDrawsAFocusRing()
 // controller's state and shows either way.
 void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
 {
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (bool show : {false, true}) {
-        window->toolTipFilter.showToolTips = show;
+        window->toolTipFilter()->showToolTips = show;
         int index = 0;
         for (QWidget *widget : widgets) {
             const QString tip = QString("probe %1 %2").arg(show).arg(index++);
@@ -100,7 +100,7 @@ void TestMainWindow::everyWidgetFollowsTheToolTipSwitch()
             const auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget());
             const bool showsOwnTip = !(view && view->viewport() == widget);
             const QString name = widget->objectName() + " of " + widget->parent()->objectName();
-            const bool shown = show || widget == window->ui->label;
+            const bool shown = show || widget == window->form()->label;
             QVERIFY2((QToolTip::text() == tip) == (shown && showsOwnTip), qPrintable(name));
         }
     }
@@ -174,8 +174,9 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
 {
     QFETCH(QString, host);
     QFETCH(QRect, geometry);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto *widget = window->findChild<QWidget *>(host);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), window->centralWidget());
@@ -186,30 +187,48 @@ void TestMainWindow::dialogHostsWaitHiddenAtTheirPlaces()
 void TestMainWindow::overlayCoversTheWholeWindow()
 {
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->overlay->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
-    QVERIFY(!window->overlay->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->dialogs()->overlay()->geometry(), QRect(QPoint(0, 0), QPoint(339, 562)));
+    QVERIFY(!window->dialogs()->overlay()->isVisible());
 
     // Shown, it darkens what lies beneath.
     QWidget *panel = window->centralWidget();
     const QColor before = panel->grab().toImage().pixelColor(5, 5);
-    window->overlay->show();
-    window->overlay->raise();
+    window->dialogs()->overlay()->show();
+    window->dialogs()->overlay()->raise();
     const QColor after = panel->grab().toImage().pixelColor(5, 5);
     QVERIFY2(after.lightness() < before.lightness() / 3, qPrintable(after.name()));
 }
 
 void TestMainWindow::dialogsAreReadyToOpen()
 {
-    QCOMPARE(window->aboutUi->expected->text(), QString("1.0.0"));
-    QCOMPARE(window->fwoodUi->expected->text(), QString("1.0.0"));
-    QVERIFY(window->aboutUi->ok->isDefault());
-    QCOMPARE(window->aboutUi->ok->text(), QString("OK"));
-    QVERIFY(window->fwoodUi->update->isDefault());
-    QVERIFY(window->fwUpdateCompleteUi->ok->isDefault());
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->expected->text(), QString("1.0.0"));
+    QCOMPARE(window->firmwareDialogs()->fwoodUi()->expected->text(), QString("1.0.0"));
+    QVERIFY(window->firmwareDialogs()->aboutUi()->ok->isDefault());
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->ok->text(), QString("OK"));
+    QVERIFY(window->firmwareDialogs()->fwoodUi()->update->isDefault());
+    QVERIFY(window->firmwareDialogs()->fwUpdateCompleteUi()->ok->isDefault());
     // No range: the bar runs as a busy indicator.
-    QCOMPARE(window->fwProgressUi->progressBar->minimum(), 0);
-    QCOMPARE(window->fwProgressUi->progressBar->maximum(), 0);
+    QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->minimum(), 0);
+    QCOMPARE(window->firmwareDialogs()->fwProgressUi()->progressBar->maximum(), 0);
+}
+
+// Most starts open none of them: each form is laid out when first opened, with the version found.
+void TestMainWindow::firmwareDialogsAreMadeWhenFirstOpened()
+{
+    for (const char *form :
+         {"aboutDialogForm", "fwoodDialogForm", "fwProgressDialogForm", "fwUpdateCompleteDialogForm"})
+        QVERIFY2(!window->findChild<QWidget *>(form), form);
+    emit window->sysexManager()->signalFWVersionNum("0.9.7");
+
+    window->menus()->aboutAction()->trigger();
+
+    QWidget *about = window->findChild<QWidget *>("aboutDialogForm");
+    QVERIFY(about);
+    QCOMPARE(about, window->firmwareDialogs()->aboutHost());
+    QCOMPARE(window->dialogs()->topmost(), about);
+    QCOMPARE(window->firmwareDialogs()->aboutUi()->found->text(), QString("0.9.7"));
+    QVERIFY(!window->findChild<QWidget *>("fwoodDialogForm"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,5 +1,5 @@
-#include "temporaryHome.h"
-#include "window/MainWindow.h"
+#include "editorFixture.h"
+#include "windowChecks.h"
 
 #include <QtTest>
 
@@ -44,28 +44,29 @@ void operator delete(void *pointer, std::size_t) noexcept
     ::operator delete(pointer);
 }
 
-class TestMainWindowLifetime : public QObject
+class TestMainWindowLifetime : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private slots:
+    void cleanup() { tearDown(); }
     void destructorDeletesEachFormOnce();
 };
 
 void TestMainWindowLifetime::destructorDeletesEachFormOnce()
 {
-    TemporaryHome home;
-    QVERIFY(home.isValid());
-    auto *window = new MainWindow;
-    void *const forms[kWatched] = {window->ui, window->aboutUi, window->fwoodUi, window->fwProgressUi,
-                                   window->fwUpdateCompleteUi, window->settingsUi};
+    makeHome(false);
+    startEditor(Show::Hidden);
+    FirmwareDialogs *firmware = window->firmwareDialogs();
+    void *const forms[kWatched] = {window->form(), firmware->aboutUi(), firmware->fwoodUi(), firmware->fwProgressUi(),
+                                   firmware->fwUpdateCompleteUi(), window->settingsDialog()->ui()};
     for (int i = 0; i < kWatched; ++i) {
         watched[i] = forms[i];
         deletions[i] = 0;
     }
 
     watching = true;
-    delete window;
+    window.reset();
     watching = false;
 
     const char *names[kWatched] = {"ui", "aboutUi", "fwoodUi", "fwProgressUi", "fwUpdateCompleteUi", "settingsUi"};

@@ -1,5 +1,5 @@
 #include "device/SysexManager.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_aboutDialogForm.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_MainWindow.h"
@@ -47,7 +47,7 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class TestMenus : public QObject
+class TestMenus : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -72,23 +72,17 @@ private slots:
 
 private:
     QAction *action(const QString &text) const;
-
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestMenus::init()
 {
-    home = new TemporaryHome;
-    QVERIFY(home->isValid());
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
 }
 
 void TestMenus::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete home;
+    tearDown();
 }
 
 QAction *TestMenus::action(const QString &text) const
@@ -123,7 +117,7 @@ void TestMenus::menusOnTheBar()
     QFETCH(QString, title);
     QFETCH(QStringList, items);
     QMenuBar *bar = window->menuBar();
-    QCOMPARE(bar, window->appMenuBar);
+    QCOMPARE(bar, window->menus()->menuBar());
     QCOMPARE(bar->actions().size(), 4);
     QMenu *menu = bar->actions().at(position)->menu();
     QVERIFY(menu);
@@ -198,8 +192,7 @@ void TestMenus::menusGoWithTheWindow()
         menus << entry->menu();
     QCOMPARE(menus.size(), 4);
 
-    delete window;
-    window = nullptr;
+    window.reset();
 
     for (const QPointer<QMenu> &menu : menus)
         QVERIFY(menu.isNull());
@@ -224,25 +217,24 @@ void TestMenus::toolTipSwitchIsKeptAcrossRestarts()
     QVERIFY(QSettings().contains("toolTipsEnabled"));
     QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), true);
     for (int choice = 0; choice < choices; ++choice)
-        window->toolTipsAction->trigger();
+        window->menus()->toolTipsAction()->trigger();
     const QString itemText = shown ? "Hide Tool Tips" : "Show Tool Tips";
 
     for (const char *run : {"before restart", "after restart"}) {
-        QCOMPARE(window->toolTipsAction->text(), itemText);
-        QCOMPARE(window->toolTipFilter.showToolTips, shown);
+        QCOMPARE(window->menus()->toolTipsAction()->text(), itemText);
+        QCOMPARE(window->toolTipFilter()->showToolTips, shown);
         QCOMPARE(QSettings().value("toolTipsEnabled").toBool(), shown);
 
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QWidget *field = window->ui->midi_channel;
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QWidget *field = window->form()->midi_channel;
         const QString tip = QString("%1 %2").arg(QTest::currentDataTag(), run);
         field->setToolTip(tip);
         QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(field, &hover);
         QCOMPARE(QToolTip::text() == tip, shown);
 
-        delete window;
-        window = new MainWindow;
+        startEditor(Show::Hidden);
     }
 }
 
@@ -260,16 +252,16 @@ void TestMenus::connectionShowsOnIndicatorAndHardwareMenu()
     QFETCH(bool, connected);
     QFETCH(QString, image);
     QVERIFY(QFile::exists(image));
-    emit window->sysexManager->signalConnected(!connected);
+    emit window->sysexManager()->signalConnected(!connected);
 
-    emit window->sysexManager->signalConnected(connected);
+    emit window->sysexManager()->signalConnected(connected);
 
-    const QString styleSheet = window->ui->label->styleSheet();
+    const QString styleSheet = window->form()->label->styleSheet();
     QVERIFY2(styleSheet.startsWith("QLabel { border: none; image: url(" + image + "); }"), qPrintable(styleSheet));
     QCOMPARE(styleSheet.count("url("), 1);
-    QCOMPARE(window->loadFirmwareAction->isEnabled(), connected);
-    QCOMPARE(window->updateAction->isEnabled(), connected);
-    QVERIFY(window->ui->midi_channel->isEnabled());
+    QCOMPARE(window->menus()->loadFirmwareAction()->isEnabled(), connected);
+    QCOMPARE(window->menus()->updateAction()->isEnabled(), connected);
+    QVERIFY(window->form()->midi_channel->isEnabled());
 }
 
 void TestMenus::firmwareDialogHeadline_data()
@@ -284,24 +276,24 @@ void TestMenus::firmwareDialogHeadline()
 {
     QFETCH(bool, fromDeviceLink);
     QFETCH(QString, headline);
-    WindowChecks::showActive(window);
-    emit window->sysexManager->signalConnected(true);
+    WindowChecks::showActive(window.get());
+    emit window->sysexManager()->signalConnected(true);
     // Each way follows the other, so a headline left from before cannot pass.
     if (fromDeviceLink)
-        window->loadFirmwareAction->trigger();
+        window->menus()->loadFirmwareAction()->trigger();
     else
-        emit window->sysexManager->signalOpenFwDialog();
-    QVERIFY(window->fwoodUi->oodLabel->text() != headline);
-    window->fwoodHost->close();
-    window->overlay->close();
+        emit window->sysexManager()->signalOpenFwDialog();
+    QVERIFY(window->firmwareDialogs()->fwoodUi()->oodLabel->text() != headline);
+    window->firmwareDialogs()->fwoodHost()->close();
+    window->dialogs()->overlay()->close();
 
     if (fromDeviceLink)
-        emit window->sysexManager->signalOpenFwDialog();
+        emit window->sysexManager()->signalOpenFwDialog();
     else
-        window->loadFirmwareAction->trigger();
+        window->menus()->loadFirmwareAction()->trigger();
 
-    QCOMPARE(window->fwoodUi->oodLabel->text(), headline);
-    QCOMPARE(WindowChecks::visibleDialogs(window), (QStringList{"overlay", "fwoodDialogForm"}));
+    QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), headline);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), (QStringList{"overlay", "fwoodDialogForm"}));
 }
 
 void TestMenus::dialogsFromTheMenus_data()
@@ -333,11 +325,11 @@ void TestMenus::dialogsFromTheMenus()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, dialogs);
     QFETCH(bool, closeItemShown);
-    WindowChecks::showActive(window);
+    WindowChecks::showActive(window.get());
 
     for (const QString &step : steps) {
         if (step == "Ctrl+W") {
-            QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+            QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
         } else if (QAction *item = action(step)) {
             item->trigger();
         } else {
@@ -350,8 +342,8 @@ void TestMenus::dialogsFromTheMenus()
         }
     }
 
-    QCOMPARE(WindowChecks::visibleDialogs(window), dialogs);
-    QCOMPARE(window->closeDialogAction->isVisible(), closeItemShown);
+    QCOMPARE(WindowChecks::visibleDialogs(window.get()), dialogs);
+    QCOMPARE(window->menus()->closeDialogAction()->isVisible(), closeItemShown);
 }
 
 void TestMenus::manualOpensOverHttps()

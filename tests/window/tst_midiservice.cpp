@@ -4,8 +4,8 @@
 
 #include "device/SysexManager.h"
 #include "ports/MidiManager.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "virtualSequencer.h"
 #include "window/MainWindow.h"
@@ -16,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 // Long enough for several port polls, which look for a missing service once a second.
 constexpr int kSeveralPollsMs = 3500;
@@ -34,7 +32,7 @@ void countNoServiceLines(QtMsgType type, const QMessageLogContext &context, cons
 
 }
 
-class TestMidiService : public QObject
+class TestMidiService : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -48,14 +46,13 @@ private slots:
         VirtualSequencer::reset();
         VirtualSequencer::setAvailable(false);
         noServiceLines = 0;
-        home = std::make_unique<TemporaryHome>();
-        window = std::make_unique<MainWindow>();
+        makeHome(false);
+        startEditor(Show::Hidden);
     }
 
     void cleanup()
     {
-        window.reset();
-        home.reset();
+        tearDown();
         VirtualSequencer::reset();
     }
 
@@ -64,7 +61,7 @@ private slots:
         QTest::qWait(kSeveralPollsMs);
         QCOMPARE(noServiceLines, 1);
         QCOMPARE(indicatorTip().count(MidiManager::noServiceMessage), 1);
-        QVERIFY(!window->sysexManager->isConnected());
+        QVERIFY(!window->sysexManager()->isConnected());
     }
 
     void controllerFoundWhenTheServiceAppears()
@@ -73,13 +70,10 @@ private slots:
         VirtualSequencer::setAvailable(true);
         SimulatedController::Options options;
         options.layout = SimulatedController::Layout::UsbCable;
-        SimulatedController controller(options);
-        controller.plugIn();
-        QTRY_VERIFY_WITH_TIMEOUT(window->sysexManager->isConnected(), kWaitMs);
+        plugIn(options);
+        QVERIFY(runUntil([this] { return window->sysexManager()->isConnected(); }));
         QVERIFY2(!indicatorTip().contains(MidiManager::noServiceMessage), qPrintable(indicatorTip()));
         QCOMPARE(noServiceLines, 1);
-        window.reset();
-        controller.unplug();
     }
 
     void saysNothingWhenTheServiceIsThere()
@@ -87,17 +81,14 @@ private slots:
         window.reset();
         VirtualSequencer::setAvailable(true);
         noServiceLines = 0;
-        window = std::make_unique<MainWindow>();
+        startEditor(Show::Hidden);
         QTest::qWait(kSeveralPollsMs);
         QCOMPARE(noServiceLines, 0);
         QVERIFY2(!indicatorTip().contains(MidiManager::noServiceMessage), qPrintable(indicatorTip()));
     }
 
 private:
-    QString indicatorTip() const { return window->ui->label->toolTip(); }
-
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
+    QString indicatorTip() const { return window->form()->label->toolTip(); }
 };
 
 int main(int argc, char *argv[])

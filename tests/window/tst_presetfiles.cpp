@@ -10,8 +10,8 @@
 #include "preset/PresetInterface.h"
 #include "preset/PresetMessageReader.h"
 #include "preset/SysExEncode.h"
+#include "editorFixture.h"
 #include "simulatedController.h"
-#include "temporaryHome.h"
 #include "testBytes.h"
 #include "ui_MainWindow.h"
 #include "ui_settingsDialogForm.h"
@@ -29,10 +29,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int kWaitMs = 10000;
-// Longer than the quiet period after which an edit is sent.
-constexpr int kAfterQuietMs = 800;
 
 using Choice = PresetFileCommands::Choice;
 
@@ -72,40 +68,25 @@ void damage(QByteArray &message, int position)
 
 }
 
-class TestPresetFiles : public QObject
+class TestPresetFiles : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SimulatedController> controller;
     std::unique_ptr<QTemporaryDir> files;
     QStringList chosen; // the paths the file dialogs give, in turn
 
     QString file(const QString &name) const { return files->filePath(name); }
-    QString currentPresetFile() const { return home->resource("presets/nplank.json"); }
-    QVariantMap storedPreset() const { return window->presetInterface->preset(); }
+    QVariantMap storedPreset() const { return window->presetInterface()->preset(); }
 
-    void startEditor()
+    // With the file dialogs answered from `chosen`.
+    void openEditor()
     {
-        window = std::make_unique<MainWindow>();
-        window->presetFiles->setChooser([this](Choice) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
-        WindowChecks::showActive(window.get());
+        startEditor(Show::Active);
+        window->presetFiles()->setChooser([this](Choice) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
     }
 
-    void plugIn()
-    {
-        SimulatedController::Options options;
-        options.layout = SimulatedController::Layout::UsbCable;
-        options.version = {1, 0, 0};
-        controller = std::make_unique<SimulatedController>(options);
-        controller->plugIn();
-        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->updateAction->isEnabled(), kWaitMs);
-    }
-
-    QAction *item(const char *objectName) const { return window->appMenuBar->findChild<QAction *>(objectName); }
+    QAction *item(const char *objectName) const { return window->menus()->menuBar()->findChild<QAction *>(objectName); }
 
     void choose(const char *objectName, const QString &path)
     {
@@ -118,40 +99,37 @@ private:
     // the quiet period.
     void expectSent(size_t count, const QVariantMap &preset)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), count, kWaitMs);
+        QVERIFY(waitForPresets(count));
         QCOMPARE(toBytes(controller->presets().back().message), presetMessage(preset));
         QCOMPARE(controller->presets().back().fault, std::string());
-        QTest::qWait(kAfterQuietMs);
-        QCOMPARE(controller->presets().size(), count);
+        QVERIFY(receivesNoMorePresets(count));
     }
 
     void expectShown(const QVariantMap &preset)
     {
-        QCOMPARE(window->ui->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
-        QCOMPARE(window->ui->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
-        QCOMPARE(window->ui->velocity_sensitivity->value(), preset.value("Keyboard_Velocity_Gain").toInt());
-        QCOMPARE(window->settingsUi->velocity_curve->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
+        QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
+        QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->form()->velocity_sensitivity->value(), preset.value("Keyboard_Velocity_Gain").toInt());
+        QCOMPARE(window->settingsDialog()->ui()->velocity_curve->currentText(),
+                 preset.value("Keyboard_Velocity_Curve").toString());
     }
 
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
+        makeHome(true);
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
         QVariantMap preset = FactoryPreset::values();
         preset["Keyboard_Global_USB_1_Channel"] = 4;
         preset["Keyboard_CC_00_Control_Number"] = 74;
-        writeFile(currentPresetFile(), presetDocument(preset));
+        writePresetFile(preset);
         chosen.clear();
     }
 
     void cleanup()
     {
-        window.reset();
-        controller.reset();
-        home.reset();
+        tearDown();
         files.reset();
     }
 
@@ -159,29 +137,29 @@ private slots:
     // the current preset file and on the controller, as one step that can be undone.
     void saveAsThenOpen()
     {
-        startEditor();
-        plugIn();
-        window->ui->midi_channel->setValue(12);
-        window->settingsUi->velocity_curve->setCurrentText("Sine");
+        openEditor();
+        connectController();
+        window->form()->midi_channel->setValue(12);
+        window->settingsDialog()->ui()->velocity_curve->setCurrentText("Sine");
         expectSent(1, storedPreset());
         const QVariantMap saved = storedPreset();
         choose("savePresetAs", file("live.json"));
         QCOMPARE(readFile(file("live.json")), presetDocument(saved));
 
-        window->ui->midi_channel->setValue(2);
-        window->ui->velocity_sensitivity->setValue(200);
+        window->form()->midi_channel->setValue(2);
+        window->form()->velocity_sensitivity->setValue(200);
         expectSent(2, storedPreset());
         const QVariantMap edited = storedPreset();
 
         choose("openPreset", file("live.json"));
         QCOMPARE(storedPreset(), saved);
         expectShown(saved);
-        QCOMPARE(readFile(currentPresetFile()), presetDocument(saved));
+        QCOMPARE(readFile(presetPath()), presetDocument(saved));
         QVERIFY(window->isWindowModified());
         expectSent(3, saved);
         QVERIFY(!window->isWindowModified());
 
-        window->undoAction->trigger();
+        window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), edited);
         expectShown(edited);
         expectSent(4, edited);
@@ -191,7 +169,7 @@ private slots:
     void openedPresetIsCompletedFromTheFactoryDefaults()
     {
         writeFile(file("partial.json"), R"({"Preset": {"Keyboard_Global_USB_1_Channel": 2, "Keyboard_Velocity_Curve": "Cosine"}})");
-        startEditor();
+        openEditor();
         choose("openPreset", file("partial.json"));
         QVariantMap expected = FactoryPreset::values();
         expected["Keyboard_Global_USB_1_Channel"] = 2;
@@ -206,7 +184,7 @@ private slots:
     void exportedMessageIsTheCompanionsEncoding()
     {
         writeFile(file("edited.json"), presetDocument(editedPreset()));
-        startEditor();
+        openEditor();
         choose("openPreset", file("edited.json"));
         choose("exportSysEx", file("edited.syx"));
         const QByteArray exported = readFile(file("edited.syx"));
@@ -230,23 +208,23 @@ private slots:
     {
         QFETCH(QVariantMap, preset);
         writeFile(file("preset.json"), presetDocument(preset));
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         choose("openPreset", file("preset.json"));
         expectSent(1, preset);
         choose("exportSysEx", file("preset.syx"));
 
-        window->ui->midi_channel->setValue(16);
-        window->ui->bend_range->setValue(3);
-        window->ui->pressure_sensitivity->setValue(61);
-        window->settingsUi->velocity_curve->setCurrentText("Invert");
+        window->form()->midi_channel->setValue(16);
+        window->form()->bend_range->setValue(3);
+        window->form()->pressure_sensitivity->setValue(61);
+        window->settingsDialog()->ui()->velocity_curve->setCurrentText("Invert");
         expectSent(2, storedPreset());
         QVERIFY(storedPreset() != preset);
 
         choose("importSysEx", file("preset.syx"));
         QCOMPARE(storedPreset(), preset);
         expectShown(preset);
-        QCOMPARE(readFile(currentPresetFile()), presetDocument(preset));
+        QCOMPARE(readFile(presetPath()), presetDocument(preset));
         expectSent(3, preset);
     }
 
@@ -347,13 +325,13 @@ private slots:
         else if (!name.isEmpty())
             writeFile(path, content);
 
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
-        const QByteArray fileBefore = readFile(currentPresetFile());
+        const QByteArray fileBefore = readFile(presetPath());
         choose(command.toLatin1().constData(), path);
 
-        const NoticeDialog::Notice *notice = window->notices->current();
+        const NoticeDialog::Notice *notice = window->notices()->current();
         QVERIFY(notice);
         QCOMPARE(notice->headline, headline);
         QVERIFY2(notice->message.contains(why), qPrintable(notice->message));
@@ -361,12 +339,11 @@ private slots:
         QVERIFY(notice->message.endsWith("Your current settings are unchanged."));
         QCOMPARE(storedPreset(), before);
         expectShown(before);
-        QVERIFY(!window->presetHistory->canUndo());
-        QVERIFY(!window->presetInterface->sendDelayRunning());
-        QTest::qWait(kAfterQuietMs);
-        QVERIFY(controller->presets().empty());
-        QCOMPARE(readFile(currentPresetFile()), fileBefore);
-        QVERIFY(window->presetFiles->recentFiles().isEmpty());
+        QVERIFY(!window->presetHistory()->canUndo());
+        QVERIFY(!window->presetInterface()->sendDelayRunning());
+        QVERIFY(receivesNoMorePresets(0));
+        QCOMPARE(readFile(presetPath()), fileBefore);
+        QVERIFY(window->presetFiles()->recentFiles().isEmpty());
     }
 
     void writeFailuresAreTold_data()
@@ -382,48 +359,48 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, headline);
-        startEditor();
+        openEditor();
         const QString path = file("gone/preset.out");
         choose(command.toLatin1().constData(), path);
-        const NoticeDialog::Notice *notice = window->notices->current();
+        const NoticeDialog::Notice *notice = window->notices()->current();
         QVERIFY(notice);
         QCOMPARE(notice->headline, headline);
         QVERIFY2(notice->message.startsWith(QDir::toNativeSeparators(path) + " could not be written. "),
                  qPrintable(notice->message));
         QVERIFY(!QFile::exists(path));
-        QVERIFY(window->presetFiles->recentFiles().isEmpty());
+        QVERIFY(window->presetFiles()->recentFiles().isEmpty());
     }
 
     // A cancelled file dialog does nothing.
     void cancelledChoiceDoesNothing()
     {
-        startEditor();
+        openEditor();
         const QVariantMap before = storedPreset();
-        const QByteArray fileBefore = readFile(currentPresetFile());
+        const QByteArray fileBefore = readFile(presetPath());
         for (const char *command : {"openPreset", "savePresetAs", "exportSysEx", "importSysEx"})
             choose(command, QString());
-        QVERIFY(!window->notices->current());
+        QVERIFY(!window->notices()->current());
         QCOMPARE(storedPreset(), before);
-        QVERIFY(!window->presetHistory->canUndo());
-        QCOMPARE(readFile(currentPresetFile()), fileBefore);
-        QVERIFY(window->presetFiles->recentFiles().isEmpty());
+        QVERIFY(!window->presetHistory()->canUndo());
+        QCOMPARE(readFile(presetPath()), fileBefore);
+        QVERIFY(window->presetFiles()->recentFiles().isEmpty());
     }
 
     // Newest first, each once, kept across restarts; choosing one opens it.
     void openRecentListsTheLatestFiles()
     {
-        startEditor();
+        openEditor();
         for (const char *name : {"a.json", "b.json", "c.json", "d.json", "e.json", "f.json", "g.json"})
             choose("savePresetAs", file(name));
         choose("openPreset", file("c.json"));
         const QStringList expected{file("c.json"), file("g.json"), file("f.json"), file("e.json"), file("d.json"),
                                    file("b.json")};
-        QCOMPARE(window->presetFiles->recentFiles(), expected);
+        QCOMPARE(window->presetFiles()->recentFiles(), expected);
 
         window.reset();
         writeFile(file("b.json"), presetDocument(editedPreset()));
-        startEditor();
-        QMenu *recent = window->appMenuBar->findChild<QMenu *>("OpenRecentMenu");
+        openEditor();
+        QMenu *recent = window->menus()->menuBar()->findChild<QMenu *>("OpenRecentMenu");
         QVERIFY(recent->menuAction()->isEnabled());
         QStringList listed;
         for (QAction *entry : recent->actions())
@@ -431,7 +408,7 @@ private slots:
         QCOMPARE(listed, expected);
         recent->actions().last()->trigger();
         QCOMPARE(storedPreset(), editedPreset());
-        QCOMPARE(window->presetFiles->recentFiles().first(), file("b.json"));
+        QCOMPARE(window->presetFiles()->recentFiles().first(), file("b.json"));
     }
 
     void undoAndRedoSendOnce_data()
@@ -447,38 +424,38 @@ private slots:
     void undoAndRedoSendOnce()
     {
         QFETCH(QString, change);
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
-        QVERIFY(!window->undoAction->isEnabled());
+        QVERIFY(!window->menus()->undoAction()->isEnabled());
 
         if (change == "edit") {
-            window->ui->midi_channel->setValue(11);
+            window->form()->midi_channel->setValue(11);
         } else if (change == "burst") {
             for (int value = 70; value <= 250; value += 15)
-                window->ui->velocity_sensitivity->setValue(value);
-            window->ui->bend_range->setValue(4);
+                window->form()->velocity_sensitivity->setValue(value);
+            window->form()->bend_range->setValue(4);
         } else {
             item("revertPreset")->trigger();
         }
         expectSent(1, storedPreset());
         const QVariantMap after = storedPreset();
         QVERIFY(after != before);
-        QVERIFY(window->undoAction->isEnabled());
-        QVERIFY(!window->redoAction->isEnabled());
+        QVERIFY(window->menus()->undoAction()->isEnabled());
+        QVERIFY(!window->menus()->redoAction()->isEnabled());
 
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(storedPreset(), before);
         expectShown(before);
-        QVERIFY(!window->undoAction->isEnabled());
-        QVERIFY(window->redoAction->isEnabled());
+        QVERIFY(!window->menus()->undoAction()->isEnabled());
+        QVERIFY(window->menus()->redoAction()->isEnabled());
         expectSent(2, before);
 
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(storedPreset(), after);
         expectShown(after);
-        QVERIFY(window->undoAction->isEnabled());
-        QVERIFY(!window->redoAction->isEnabled());
+        QVERIFY(window->menus()->undoAction()->isEnabled());
+        QVERIFY(!window->menus()->redoAction()->isEnabled());
         expectSent(3, after);
     }
 
@@ -486,48 +463,48 @@ private slots:
     // never the edit.
     void undoBeforeTheSendSendsOnlyTheUndone()
     {
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap before = storedPreset();
-        window->ui->pressure_sensitivity->setValue(80);
-        window->ui->pressure_sensitivity->setValue(90);
-        window->undoAction->trigger();
+        window->form()->pressure_sensitivity->setValue(80);
+        window->form()->pressure_sensitivity->setValue(90);
+        window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), before);
         expectSent(1, before);
-        QVERIFY(!window->undoAction->isEnabled());
+        QVERIFY(!window->menus()->undoAction()->isEnabled());
     }
 
     // Steps follow each other back to the start, and a new edit after an undo drops what could
     // have been redone.
     void stepsUndoInTurn()
     {
-        startEditor();
-        plugIn();
+        openEditor();
+        connectController();
         const QVariantMap start = storedPreset();
-        const int tiltBefore = window->ui->tilt_cc->value();
-        window->ui->midi_channel->setValue(7);
+        const int tiltBefore = window->form()->tilt_cc->value();
+        window->form()->midi_channel->setValue(7);
         expectSent(1, storedPreset());
         const QVariantMap first = storedPreset();
         item("revertSensitivities")->trigger();
-        window->ui->tilt_cc->setValue(20);
+        window->form()->tilt_cc->setValue(20);
         expectSent(2, storedPreset());
 
         // The revert and the edit right after it are two steps, though sent together.
-        window->undoAction->trigger();
-        QCOMPARE(window->ui->tilt_cc->value(), tiltBefore);
+        window->menus()->undoAction()->trigger();
+        QCOMPARE(window->form()->tilt_cc->value(), tiltBefore);
         QVERIFY(storedPreset() != first);
-        window->undoAction->trigger();
+        window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), first);
-        window->undoAction->trigger();
+        window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), start);
-        QVERIFY(!window->undoAction->isEnabled());
+        QVERIFY(!window->menus()->undoAction()->isEnabled());
         expectSent(3, start);
 
-        window->redoAction->trigger();
+        window->menus()->redoAction()->trigger();
         QCOMPARE(storedPreset(), first);
-        window->ui->pressure_cc->setValue(3);
-        QVERIFY(!window->redoAction->isEnabled());
-        window->undoAction->trigger();
+        window->form()->pressure_cc->setValue(3);
+        QVERIFY(!window->menus()->redoAction()->isEnabled());
+        window->menus()->undoAction()->trigger();
         QCOMPARE(storedPreset(), first);
         expectSent(4, first);
     }
@@ -535,30 +512,30 @@ private slots:
     // An edit moved back to where it began is no step.
     void editUndoneByHandLeavesNoStep()
     {
-        startEditor();
-        window->ui->midi_channel->setValue(9);
-        window->ui->midi_channel->setValue(5);
-        QVERIFY(!window->undoAction->isEnabled());
+        openEditor();
+        window->form()->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(5);
+        QVERIFY(!window->menus()->undoAction()->isEnabled());
     }
 
     // While a dialog is open no menu command may change what is behind it.
     void commandsWaitWhileADialogIsOpen()
     {
-        startEditor();
-        window->ui->midi_channel->setValue(9);
+        openEditor();
+        window->form()->midi_channel->setValue(9);
         choose("savePresetAs", file("a.json"));
-        window->dialogs->open(window->aboutHost);
+        window->dialogs()->open(window->firmwareDialogs()->aboutHost());
         for (const char *name : {"undo", "redo", "openPreset", "savePresetAs", "importSysEx", "exportSysEx"})
             QVERIFY2(!item(name)->isEnabled(), name);
-        QVERIFY(!window->appMenuBar->findChild<QMenu *>("OpenRecentMenu")->menuAction()->isEnabled());
+        QVERIFY(!window->menus()->menuBar()->findChild<QMenu *>("OpenRecentMenu")->menuAction()->isEnabled());
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(window->ui->midi_channel->value(), 9);
+        QCOMPARE(window->form()->midi_channel->value(), 9);
 
-        window->dialogs->close(window->aboutHost);
+        window->dialogs()->close(window->firmwareDialogs()->aboutHost());
         for (const char *name : {"undo", "openPreset", "savePresetAs", "importSysEx", "exportSysEx"})
             QVERIFY2(item(name)->isEnabled(), name);
         QVERIFY(!item("redo")->isEnabled());
-        QVERIFY(window->appMenuBar->findChild<QMenu *>("OpenRecentMenu")->menuAction()->isEnabled());
+        QVERIFY(window->menus()->menuBar()->findChild<QMenu *>("OpenRecentMenu")->menuAction()->isEnabled());
     }
 };
 

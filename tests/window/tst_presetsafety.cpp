@@ -2,16 +2,18 @@
 // editor starts with a complete preset, says what it found, and never loses what was sent.
 
 #include "dialogs/NoticeDialog.h"
+#include "editorFixture.h"
 #include "encodedPreset.h"
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "preset/SysExEncode.h"
-#include "temporaryHome.h"
 #include "ui_MainWindow.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 const char kChildFolder[] = "NPLANK_TEST_EDIT_UNTIL_KILLED";
 const char kSentLine[] = "sent";
 
@@ -65,7 +66,7 @@ QByteArray document(const QVariantMap &preset, const QVariantMap &others = {})
 
 QPushButton *noticeButton(MainWindow &window, const QString &text)
 {
-    for (QPushButton *button : window.notices->host()->findChildren<QPushButton *>())
+    for (QPushButton *button : window.notices()->host()->findChildren<QPushButton *>())
         if (button->isVisible() && button->text() == text)
             return button;
     return nullptr;
@@ -80,31 +81,28 @@ int editUntilKilled(const QString &folder)
     MainWindow window;
     window.show();
     // Queued, so that it runs once the send's own handling, saving included, is over.
-    QObject::connect(window.presetInterface, &PresetInterface::signalSendEncodedJson, &window, [] {
+    QObject::connect(window.presetInterface(), &PresetInterface::signalSendEncodedJson, &window, [] {
         std::printf("%s\n", kSentLine);
         std::fflush(stdout);
     }, Qt::QueuedConnection);
-    window.ui->midi_channel->setValue(9);
+    window.form()->midi_channel->setValue(9);
     return QApplication::exec();
 }
 
 }
 
-class TestPresetSafety : public QObject
+class TestPresetSafety : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TemporaryHome> home;
-    std::unique_ptr<MainWindow> window;
     QByteArray lastSent;
 
-    QString presetPath() const { return home->resource("presets/nplank.json"); }
-
-    void startEditor()
+    // Keeping the last message the encoder built.
+    void openEditor()
     {
-        window = std::make_unique<MainWindow>();
-        connect(window->sysexEncode, &SysExEncode::signalEncodedPreset, this,
+        startEditor(Show::Hidden);
+        connect(window->sysexEncode(), &SysExEncode::signalEncodedPreset, this,
                 [this](unsigned char *data, int size) { lastSent = QByteArray(reinterpret_cast<char *>(data), size); },
                 Qt::DirectConnection);
         window->show();
@@ -121,13 +119,13 @@ private:
     // Drives the delayed send's ticks rather than waiting for its timer.
     void sendNow()
     {
-        PresetInterface *store = window->presetInterface;
+        PresetInterface *store = window->presetInterface();
         while (store->sendDelayRunning())
             store->slotSendTimeout();
         QVERIFY(!lastSent.isEmpty());
     }
 
-    const NoticeDialog::Notice *notice() const { return window->notices->current(); }
+    const NoticeDialog::Notice *notice() const { return window->notices()->current(); }
 
     void choose(const QString &button)
     {
@@ -139,16 +137,11 @@ private:
 private slots:
     void init()
     {
-        home = std::make_unique<TemporaryHome>(true);
-        QVERIFY(home->isValid());
+        makeHome(true);
         lastSent.clear();
     }
 
-    void cleanup()
-    {
-        window.reset();
-        home.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void everyStateOfTheFile_data()
     {
@@ -181,10 +174,10 @@ private slots:
         QFETCH(bool, setAside);
         if (exists)
             writeFile(presetPath(), content);
-        startEditor();
+        openEditor();
 
-        QCOMPARE(window->ui->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
-        QCOMPARE(window->ui->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(window->form()->midi_channel->value(), preset.value("Keyboard_Global_USB_1_Channel").toInt() + 1);
+        QCOMPARE(window->form()->pressure_cc->value(), preset.value("Keyboard_CC_00_Control_Number").toInt());
         QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), preset.value("Keyboard_Velocity_Curve").toString());
 
         QCOMPARE(notice() != nullptr, told);
@@ -199,7 +192,7 @@ private slots:
         if (setAside)
             QCOMPARE(readFile(kept), content);
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         QVariantMap edited = preset;
         edited.insert("Keyboard_Global_USB_1_Channel", 8);
@@ -222,10 +215,10 @@ private slots:
         preset.insert("Globals_On_Thresh", QVariantList{1, 2});
         preset.insert("Keyboard_Velocity_Curve", 12);
         writeFile(presetPath(), document(preset));
-        startEditor();
+        openEditor();
         QVERIFY(!notice());
 
-        window->ui->midi_channel->setValue(9);
+        window->form()->midi_channel->setValue(9);
         sendNow();
         const QVariantMap stored = QJsonDocument::fromJson(document(preset)).toVariant().toMap().value("Preset").toMap();
         QVariantMap edited = stored;
@@ -260,8 +253,8 @@ private slots:
     void revertIsSavedAtOnce()
     {
         writeFile(presetPath(), document(ownPreset()));
-        startEditor();
-        window->slotRevertPreset();
+        openEditor();
+        window->menus()->revertPresetAction()->trigger();
         const QVariantMap saved = QJsonDocument::fromJson(readFile(presetPath())).toVariant().toMap().value("Preset").toMap();
         QCOMPARE(saved.value("Keyboard_Global_USB_1_Channel").toInt(), 0);
         QCOMPARE(saved.value("Keyboard_CC_00_Control_Number").toInt(), 1);
@@ -272,10 +265,10 @@ private slots:
     void startsWithAPipeAsThePresetFile()
     {
         QCOMPARE(mkfifo(QFile::encodeName(presetPath()).constData(), 0644), 0);
-        startEditor();
+        openEditor();
         QVERIFY(notice());
         QVERIFY(notice()->message.contains("pipe"));
-        QCOMPARE(window->ui->pressure_cc->value(), 1);
+        QCOMPARE(window->form()->pressure_cc->value(), 1);
         choose("OK");
 
         window->close();
@@ -299,8 +292,8 @@ private slots:
     void failedSaveOnCloseAsks()
     {
         QFETCH(QString, choice);
-        startEditor();
-        window->ui->pressure_cc->setValue(42);
+        openEditor();
+        window->form()->pressure_cc->setValue(42);
         const QString folder = QFileInfo(presetPath()).path();
         QVERIFY(QDir(folder).removeRecursively());
 
@@ -334,7 +327,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
 
-        const QByteArray saved = PresetFile::documentText(window->presetInterface->jsonMap);
+        const QByteArray saved = PresetFile::documentText(window->presetInterface()->jsonMap);
         QVERIFY(saved.contains("\"Keyboard_CC_00_Control_Number\": 42"));
         QCOMPARE(readFile(presetPath()), choice == "Try Again" ? saved : QByteArray());
         QCOMPARE(readFile(elsewhere), choice.startsWith("Save Elsewhere") ? saved : QByteArray());

@@ -1,8 +1,9 @@
 #include "device/ControllerSync.h"
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "ui_fwUpdateCompleteDialogForm.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "windowChecks.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -19,7 +20,7 @@
 
 // Every text of the window, its dialogs included, set in the interface font, fits the fixed
 // geometry of the widget that shows it.
-class TestTextFit : public QObject
+class TestTextFit : public QObject, EditorFixture
 {
     Q_OBJECT
 
@@ -34,22 +35,20 @@ private slots:
 
 private:
     static int widest(QWidget *widget, const QString &text);
-    TemporaryHome *home = nullptr;
-    MainWindow *window = nullptr;
 };
 
 void TestTextFit::initTestCase()
 {
-    home = new TemporaryHome;
-    window = new MainWindow;
+    makeHome(false);
+    startEditor(Show::Hidden);
+    WindowChecks::layOutFirmwareDialogs(window.get());
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 void TestTextFit::cleanupTestCase()
 {
-    delete window;
-    delete home;
+    tearDown();
 }
 
 // Rich texts are measured by their visible lines.
@@ -111,7 +110,7 @@ void TestTextFit::comboBoxItems()
 // Texts the window puts into a label later, measured in that label.
 void TestTextFit::textsSetAtRunTime()
 {
-    QLabel *sentence = window->fwUpdateCompleteUi->updateComplete_2;
+    QLabel *sentence = window->firmwareDialogs()->fwUpdateCompleteUi()->updateComplete_2;
     QVERIFY(widest(sentence, ControllerSync::settingsNotRestored) <= sentence->contentsRect().width());
 }
 

@@ -1,4 +1,4 @@
-#include "temporaryHome.h"
+#include "editorFixture.h"
 #include "window/MainWindow.h"
 #include "window/WindowPlacement.h"
 
@@ -7,11 +7,12 @@
 #include <QtTest>
 
 // The window opens at its designed place where it fits there, else wholly on the screen.
-class TestWindowPlacement : public QObject
+class TestWindowPlacement : public QObject, EditorFixture
 {
     Q_OBJECT
 
 private slots:
+    void cleanup() { tearDown(); }
     void startPosition_data();
     void startPosition();
     void editorOpensOnTheScreen();
@@ -47,12 +48,10 @@ void TestWindowPlacement::startPosition()
 // in width at 1x and not at 2x (400 x 300).
 void TestWindowPlacement::editorOpensOnTheScreen()
 {
-    TemporaryHome home;
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QRect area = window.screen()->availableGeometry();
-    const QRect placed = window.frameGeometry();
+    makeHome(false);
+    startEditor();
+    const QRect area = window->screen()->availableGeometry();
+    const QRect placed = window->frameGeometry();
     QVERIFY2(placed.left() >= area.left() && placed.top() >= area.top(), qPrintable(QString("%1,%2").arg(placed.left()).arg(placed.top())));
     QCOMPARE(placed.topLeft(), WindowPlacement::startPosition(placed.size(), area));
 }

@@ -31,14 +31,18 @@
 #include "device/FirmwareUpdate.h"
 #include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
+#include "dialogs/FirmwareDialogs.h"
 #include "dialogs/NoticeDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "monitor/MidiMonitor.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
 #include "ui_MainWindow.h"
+#include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
 #include "window/MainWindow.h"
+#include "window/PanelBinding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,19 +73,19 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
     MainWindow window;
-    SysexManager *manager = window.sysexManager;
+    SysexManager *manager = window.sysexManager();
     const QString firmwarePath = FirmwareFile::pathOf(FirmwareFile::firmwareName);
     using Stage = FirmwareUpdate::Stage;
     using Failure = FirmwareUpdate::Failure;
     const auto showStage = [&](Stage stage) { emit manager->signalFWUpdateStage(stage); };
     // What the device link would report for an older controller.
-    window.fwoodUi->found->setText("0.9.0");
+    window.firmwareDialogs()->fwoodUi()->found->setText("0.9.0");
     const QMap<QString, std::function<void()>> dialogs{
-        {"about", [&] { window.dialogs->open(window.aboutHost); }},
-        {"fwood", [&] { window.dialogs->open(window.fwoodHost); }},
-        {"progress", [&] { window.dialogs->open(window.fwProgressHost); }},
-        {"complete", [&] { window.dialogs->open(window.fwUpdateCompleteHost); }},
-        {"settings", [&] { window.dialogs->open(window.settingsHost); }},
+        {"about", [&] { window.dialogs()->open(window.firmwareDialogs()->aboutHost()); }},
+        {"fwood", [&] { window.dialogs()->open(window.firmwareDialogs()->fwoodHost()); }},
+        {"progress", [&] { window.dialogs()->open(window.firmwareDialogs()->fwProgressHost()); }},
+        {"complete", [&] { window.dialogs()->open(window.firmwareDialogs()->fwUpdateCompleteHost()); }},
+        {"settings", [&] { window.dialogs()->open(window.settingsDialog()->host()); }},
         {"missing", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::Missing); }},
         {"unusable", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::NotSysEx); }},
         // The out-of-date dialog for a controller that answers from its bootloader.
@@ -129,8 +133,8 @@ int main(int argc, char *argv[])
                  {"Keyboard_Velocity_Max", 300},           {"Preset_Name", "Live set"},
              };
              for (auto it = edits.cbegin(); it != edits.cend(); ++it)
-                 window.presetInterface->slotStoreJson(it.key(), it.value());
-             window.slotRecallJson(window.presetInterface->preset());
+                 window.presetInterface()->slotStoreJson(it.key(), it.value());
+             window.panel()->slotRecallJson(window.presetInterface()->preset());
              AllSettingsWindow *settings = window.allSettings();
              settings->open();
              const QString wanted = app.arguments().value(2, "global");
@@ -145,28 +149,30 @@ int main(int argc, char *argv[])
         // A notice with long texts and the most buttons one can have.
         {"notice",
          [&] {
-             window.notices->show({"A notice in the editor's look",
-                                   "Its message wraps within the dialog, and a path such as " + home.path() +
-                                       "/Resources/presets/nplank.json can be selected and copied.",
-                                   {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
+             window.notices()->show({"A notice in the editor's look",
+                                     "Its message wraps within the dialog, and a path such as " + home.path() +
+                                         "/Resources/presets/nplank.json can be selected and copied.",
+                                     {"Try Again", "Save As...", "Quit"}, 0, -1, {}});
          }},
         // A menu of the bar pulled down, after an edit, so that Undo is there to choose.
         {"menu",
          [&] {
-             window.ui->midi_channel->setValue(7);
-             if (auto *menu = window.appMenuBar->findChild<QMenu *>(app.arguments().value(2)))
-                 QTimer::singleShot(300, &window, [&window, menu] { window.appMenuBar->setActiveAction(menu->menuAction()); });
+             window.form()->midi_channel->setValue(7);
+             if (auto *menu = window.menus()->menuBar()->findChild<QMenu *>(app.arguments().value(2)))
+                 QTimer::singleShot(300, &window, [bar = window.menus()->menuBar(), menu] {
+                     bar->setActiveAction(menu->menuAction());
+                 });
          }},
         // A damaged preset file found, as at start-up: set aside, factory settings loaded.
         {"preset-set-aside",
          [&] {
-             const QString path = window.presetInterface->filePath();
+             const QString path = window.presetInterface()->filePath();
              QDir().mkpath(QFileInfo(path).path());
              QFile file(path);
              if (file.open(QIODevice::WriteOnly))
                  file.write("{\"Preset\": {\"Globals_Gain\": 1");
              file.close();
-             window.presetInterface->slotReadJson();
+             window.presetInterface()->slotReadJson();
          }},
         // The preset folder does not exist in the temporary folder: closing cannot save.
         {"save-failed", [&] { window.close(); }},
@@ -178,28 +184,30 @@ int main(int argc, char *argv[])
     };
     // Each is given what to do once its state is reached.
     const auto onceReady = [&](std::function<void()> then) {
-        QObject::connect(window.sysexManager, &SysexManager::signalControllerReady, &window, then, Qt::QueuedConnection);
+        QObject::connect(window.sysexManager(), &SysexManager::signalControllerReady, &window, then,
+                         Qt::QueuedConnection);
     };
     const QMap<QString, std::function<void(std::function<void()>)>> states{
         {"pending",
          [&](std::function<void()> reached) {
-             window.ui->midi_channel->setValue(7);
+             window.form()->midi_channel->setValue(7);
              reached();
          }},
         {"in-sync",
          [&](std::function<void()> reached) {
-             onceReady([&window] { window.ui->midi_channel->setValue(7); });
-             QObject::connect(window.controllerSync, &ControllerSync::statusChanged, &window, [&window, reached] {
-                 if (window.ui->midi_channel->value() == 7 && !window.controllerSync->isPending())
+             onceReady([&window] { window.form()->midi_channel->setValue(7); });
+             ControllerSync *sync = window.controllerSync();
+             QObject::connect(sync, &ControllerSync::statusChanged, &window, [&window, sync, reached] {
+                 if (window.form()->midi_channel->value() == 7 && !sync->isPending())
                      reached();
              });
          }},
         {"send-failed",
          [&](std::function<void()> reached) {
              onceReady([&window, reached] {
-                 window.ui->velocity_sensitivity->setValue(140);
-                 window.sysexManager->slotClosePorts();
-                 window.updateAction->trigger();
+                 window.form()->velocity_sensitivity->setValue(140);
+                 window.sysexManager()->slotClosePorts();
+                 window.menus()->updateAction()->trigger();
                  reached();
              });
          }},
@@ -219,7 +227,7 @@ int main(int argc, char *argv[])
             window.show();
             // Once the window is in place; open until the picture has been taken.
             QTimer::singleShot(500, &window, [&window] {
-                QWidget *indicator = window.ui->label;
+                QWidget *indicator = window.form()->label;
                 QToolTip::showText(indicator->mapToGlobal(QPoint(0, 0)), indicator->toolTip(), indicator, QRect(), 600000);
             });
         });
