@@ -149,6 +149,12 @@ void FirmwareUpdate::checkDelivery()
 
 void FirmwareUpdate::firmwareSent()
 {
+    // The whole file has left: the bar ends full, though the controller may have restarted before
+    // the kernel told the last of it taken.
+    if (lastPercent != 100) {
+        lastPercent = 100;
+        emit progressChanged(lastPercent);
+    }
     // Through the rawmidi device, what the controller took: the writer's own measure where it
     // saw the last byte leave, else the time until it was seen here.
     const double takenInMs = delivery->takenInMs > 0 ? delivery->takenInMs.load() : double(sending.elapsed());

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -50,6 +51,20 @@ std::shared_ptr<const Delivery> SysexManager::sendToController(const QByteArray 
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
     return pace ? midiManager->deliverBlock(portName, data, bytes.size(), *pace)
                 : midiManager->outputSysExTracked(portName, data, bytes.size());
+}
+
+void SysexManager::readPacedRate(const QSettings &settings)
+{
+    if (!settings.contains(pacedRateKey))
+        return;
+    bool number = false;
+    const double bytesPerMs = settings.value(pacedRateKey).toDouble(&number);
+    if (number && UsbMidiBuffer::isPace(bytesPerMs))
+        firmwareUpdate->setPacedRate(bytesPerMs);
+    else
+        qCWarning(lcDeviceLink) << "the setting" << pacedRateKey << "is not a pace up to" << UsbMidiBuffer::drainBytesPerMs
+                                << "bytes/ms:" << settings.value(pacedRateKey) << "- the firmware goes at"
+                                << UsbMidiBuffer::safeBytesPerMs << "where it is paced";
 }
 
 QList<MidiManager::ListedPort> SysexManager::controllers()
@@ -163,11 +178,12 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
         return;
     }
 
-    emit signalFWVersionNum(reply->version);
-
     const bool expected = reply->version == expectedFirmware;
     controllerInBootloader = reply->mode == IdentityReply::bootloaderMode;
     answered = reply;
+    // Told once the reply is taken in, so that those who hear it can ask whence it came.
+    emit signalFWVersionNum(reply->version);
+
     if (firmwareUpdate->isRunning())
         firmwareUpdate->controllerAnswered(controllerInBootloader, expected);
     else if (controllerInBootloader || (!expected && reply->mode == IdentityReply::applicationMode))

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+class QSettings;
+
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,9 @@ public:
     static constexpr char controllerPortName[] = "N-Plank";
     // The firmware version this editor ships with: any other makes it offer an update.
     static constexpr char expectedFirmware[] = "1.0.0";
+    // The user's setting for the pace of the firmware through the sequencer, in bytes per
+    // millisecond, where it cannot go through the controller's MIDI device.
+    static constexpr char pacedRateKey[] = "firmware/pacedBytesPerMs";
 
     bool isConnected() const { return connected; }
     // False while there is no MIDI service to find the controller through.
@@ -57,6 +62,9 @@ public:
     int controllerInUse() const { return talkingTo; }
     // Remembered from an earlier run: the N-Plank to talk to whenever it is attached.
     void setChosenController(int client) { chosenClient = client; }
+    // Takes the pace of the firmware through the sequencer from the user's settings; a value that
+    // is not a pace a full-speed device can take is left aside, with a warning.
+    void readPacedRate(const QSettings &settings);
 
 signals:
     void signalConnected(bool connected);

@@ -82,8 +82,9 @@ void RawMidiOutput::run()
     started = lastTaken = Clock::now();
     if (write())
         waitUntilTaken();
-    // Stopped from outside, not given up by the one waiting: the port has gone.
-    if (stopping && !delivery->cancelled && delivery->handed < delivery->size)
+    // Stopped from outside, not given up by the one waiting: the port has gone, before the last
+    // byte was written. A device that leaves with every byte written has had what it was given.
+    if (stopping && !delivery->cancelled && delivery->written < delivery->size)
         delivery->abandoned = true;
     snd_rawmidi_close(handle);
     handle = nullptr;

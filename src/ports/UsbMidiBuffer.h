@@ -12,4 +12,11 @@ constexpr double drainBytesPerMs = 48.0;
 // the sequencer goes at two thirds of the nominal rate unless the user's settings say otherwise.
 constexpr double safeBytesPerMs = drainBytesPerMs * 2 / 3;
 
+// A pace the sequencer may be given for a large block: above nothing, and no faster than the
+// device can possibly take.
+constexpr bool isPace(double bytesPerMs)
+{
+    return bytesPerMs > 0 && bytesPerMs <= drainBytesPerMs;
+}
+
 }

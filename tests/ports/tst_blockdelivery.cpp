@@ -68,11 +68,35 @@ bool waitUntilOver(MidiManager &manager)
     return !manager.isDelivering(kName);
 }
 
+// Opens the N-Plank's output and starts the block to it at that pace; null if either fails.
+std::shared_ptr<const Delivery> startBlock(MidiManager &manager, const Bytes &block, const DeliveryPace &pace)
+{
+    if (!manager.openOutputDevice(kName))
+        return nullptr;
+    return manager.deliverBlock(kName, block.data(), int(block.size()), pace);
+}
+
 DeliveryPace pace(int pieceWaitMs = 10000)
 {
     DeliveryPace pace;
     pace.pieceWaitMs = pieceWaitMs;
     return pace;
+}
+
+// Through the sequencer at that pace.
+DeliveryPace sequencerAt(double bytesPerMs)
+{
+    DeliveryPace paced = pace();
+    paced.sequencerBytesPerMs = bytesPerMs;
+    return paced;
+}
+
+// Through the rawmidi device no faster than that.
+DeliveryPace ceilingAt(double bytesPerMs)
+{
+    DeliveryPace held = pace();
+    held.rawMidiCeilingBytesPerMs = bytesPerMs;
+    return held;
 }
 
 }
@@ -103,10 +127,9 @@ private slots:
         device.blockPauseMs = blockPauseMs;
         auto controller = plugIn(device);
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
 
         const Bytes firmware = firmwareBlocks(16 * 1024);
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), pace());
+        const auto delivery = startBlock(manager, firmware, pace());
         QVERIFY(delivery);
         QCOMPARE(delivery->route.path, Path::RawMidi);
         QCOMPARE(delivery->route.device, QString("hw:2,0,0"));
@@ -153,12 +176,9 @@ private slots:
         setup.layout = SimulatedController::Layout(layout);
         auto controller = plugIn(setup);
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
 
         const Bytes firmware = firmwareBlocks(16 * 1024);
-        DeliveryPace slow = pace();
-        slow.sequencerBytesPerMs = 40;
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), slow);
+        const auto delivery = startBlock(manager, firmware, sequencerAt(40));
         QVERIFY(delivery);
         QCOMPARE(delivery->route.path, Path::Sequencer);
         QCOMPARE(int(delivery->route.refusal), refusal);
@@ -181,9 +201,9 @@ private slots:
         device.drainBytesPerMs = 24;
         auto controller = plugIn(device);
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
         const Bytes firmware = firmwareBlocks(16 * 1024);
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), pace());
+        const auto delivery = startBlock(manager, firmware, pace());
+        QVERIFY(delivery);
         QVERIFY(waitUntilOver(manager));
         QCOMPARE(delivery->handed.load(), delivery->size);
         QVERIFY(!delivery->abandoned && !delivery->stalled);
@@ -203,9 +223,9 @@ private slots:
         SimulatedController controller(options);
         QVERIFY(controller.plugIn());
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
         const Bytes firmware = firmwareBlocks(32 * 1024);
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), pace(300));
+        const auto delivery = startBlock(manager, firmware, pace(300));
+        QVERIFY(delivery);
         QVERIFY(waitUntilOver(manager));
         QVERIFY(delivery->stalled);
         QVERIFY(!delivery->abandoned);
@@ -215,40 +235,37 @@ private slots:
         QVERIFY(manager.isOutputOpen(kName));
     }
 
-    // Unplugged in the middle: the rest is abandoned, and the port is gone.
-    void aDeviceThatLeavesAbandonsTheBlock()
+    void aBlockEndedMidwayStops_data()
     {
-        Device device;
-        auto controller = plugIn(device);
-        MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
-        const Bytes firmware = firmwareBlocks(64 * 1024);
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), pace());
-        QTRY_VERIFY_WITH_TIMEOUT(delivery->handed > 8 * 1024, kWaitMs);
-        controller->unplug();
-        QVERIFY(waitUntilOver(manager));
-        QVERIFY(delivery->abandoned);
-        QVERIFY(delivery->handed < delivery->size);
-        QVERIFY(!manager.isOutputOpen(kName));
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("unplugged") << true;
+        QTest::newRow("given up by the one waiting") << false;
     }
 
-    // Given up by the one waiting: the writer stops, the device is free and the port open again.
-    void aCancelledBlockStops()
+    // Unplugged in the middle, the rest is abandoned and the port is gone. Given up by the one
+    // waiting, the writer stops, and the device is free and the port open again for the next.
+    void aBlockEndedMidwayStops()
     {
+        QFETCH(bool, unplugged);
         Device device;
         auto controller = plugIn(device);
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
         const Bytes firmware = firmwareBlocks(64 * 1024);
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), pace());
-        QTRY_VERIFY_WITH_TIMEOUT(delivery->handed > 0, kWaitMs);
-        delivery->cancel();
+        const auto delivery = startBlock(manager, firmware, pace());
+        QVERIFY(delivery);
+        QTRY_VERIFY_WITH_TIMEOUT(delivery->handed > 8 * 1024, kWaitMs);
+        if (unplugged)
+            controller->unplug();
+        else
+            delivery->cancel();
         QVERIFY(waitUntilOver(manager));
         QVERIFY(delivery->over);
-        QVERIFY(!delivery->abandoned);
+        QCOMPARE(bool(delivery->abandoned), unplugged);
         QVERIFY(delivery->written < delivery->size);
-        QVERIFY(manager.isOutputOpen(kName));
-        // The next block finds the device free.
+        QVERIFY(delivery->handed < delivery->size);
+        QCOMPARE(manager.isOutputOpen(kName), !unplugged);
+        if (unplugged)
+            return;
         const Bytes small = firmwareBlocks(1024);
         const auto next = manager.deliverBlock(kName, small.data(), int(small.size()), pace());
         QCOMPARE(next->route.path, Path::RawMidi);
@@ -262,11 +279,9 @@ private slots:
         Device device;
         auto controller = plugIn(device);
         MidiManager manager;
-        QVERIFY(manager.openOutputDevice(kName));
         const Bytes firmware = firmwareBlocks(8 * 1024);
-        DeliveryPace slow = pace();
-        slow.rawMidiCeilingBytesPerMs = 16;
-        const auto delivery = manager.deliverBlock(kName, firmware.data(), int(firmware.size()), slow);
+        const auto delivery = startBlock(manager, firmware, ceilingAt(16));
+        QVERIFY(delivery);
         QCOMPARE(delivery->route.bytesPerMs, 16.0);
         QVERIFY(waitUntilOver(manager));
         QCOMPARE(delivery->handed.load(), delivery->size);

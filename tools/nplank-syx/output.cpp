@@ -86,7 +86,7 @@ bool parseSendingArguments(QCommandLineParser &parser, const QString &command, c
     const QString text = parser.value(rate);
     bool ok = false;
     const double bytesPerMs = text.toDouble(&ok);
-    if (ok && bytesPerMs > 0 && bytesPerMs <= UsbMidiBuffer::drainBytesPerMs) {
+    if (ok && UsbMidiBuffer::isPace(bytesPerMs)) {
         pace.sequencerBytesPerMs = pace.rawMidiCeilingBytesPerMs = bytesPerMs;
         return true;
     }
