@@ -103,6 +103,8 @@ void EditorMenus::addHardwareMenu()
     QMenu *hardwareMenu = addMenu("Hardware", "HardwareMenu");
     loadFirmware = addAction(hardwareMenu, "Load/Reload Firmware...");
     update = addAction(hardwareMenu, "Update N-Plank");
+    controller = hardwareMenu->addMenu("Controller");
+    controller->setObjectName("ControllerMenu");
     hardwareMenu->addSeparator();
     midiMonitor = addAction(hardwareMenu, "MIDI Monitor...", "openMidiMonitor");
 }
@@ -161,7 +163,7 @@ void EditorMenus::setCloseDialogShown(bool shown)
     closeDialog->setVisible(shown);
 }
 
-// The hardware commands need the controller; while a dialog is open, no command may change what
+// The hardware commands need the controller, but for the choice of one; while a dialog is open, no command may change what
 // is behind it: only the preferences' own revert works, and only on the settings dialog. Quit
 // waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
 // edited: a change would be sent to it mid-update.
@@ -170,6 +172,8 @@ void EditorMenus::updateActionStates()
     QWidget *dialog = parts.dialogs->topmost();
     loadFirmware->setEnabled(controllerConnected && !dialog);
     update->setEnabled(controllerConnected && !dialog);
+    // Another N-Plank may be chosen while none is connected: the one talked to has gone.
+    controller->setEnabled(!dialog);
     revertPreset->setEnabled(!dialog);
     revertSensitivities->setEnabled(!dialog);
     revertPreferences->setEnabled(!dialog || dialog == parts.settingsHost);

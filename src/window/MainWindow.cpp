@@ -14,6 +14,7 @@
 #include "ui_MainWindow.h"
 #include "widgets/AccessibleNames.h"
 #include "window/ConnectionDisplay.h"
+#include "window/ControllerChoice.h"
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
 #include "window/PanelBinding.h"
@@ -76,6 +77,8 @@ MainWindow::MainWindow(QWidget *parent)
                                   {dialogHosts, settingsForm->host(), firmware, history, files});
     connectMenus();
     attachMenuBar();
+    new ControllerChoice(editorMenus->controllerMenu(), device, settings, noticeDialog, this);
+    device->readPacedRate(*settings);
 
     // Every widget, including the spin boxes' inner line edits and the dialogs' widgets: tool tips
     // follow the musician's switch, and no platform focus ring is drawn around a focused field.
