@@ -43,12 +43,15 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalFWUpdateStage, this, &ControllerSync::updateStageChanged);
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
+    connect(link, &SysexManager::signalControllerGone, this, &ControllerSync::statusChanged);
 }
 
 QStringList ControllerSync::statusLines() const
 {
     QStringList lines;
-    if (!connected) {
+    if (!connected && link->isWaitingForController()) {
+        lines << "The N-Plank in use has gone" << "Another is attached: Hardware > Controller chooses it";
+    } else if (!connected) {
         lines << "No N-Plank connected";
     } else {
         if (!port.isEmpty())

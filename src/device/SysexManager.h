@@ -60,6 +60,8 @@ public:
     QList<MidiManager::ListedPort> controllers();
     // The client of the N-Plank the link talks to, or waits for; -1: none.
     int controllerInUse() const { return talkingTo; }
+    // The N-Plank talked to has left while another stays attached: the link waits for it.
+    bool isWaitingForController() const { return waitingForController; }
     // Remembered from an earlier run: the N-Plank to talk to whenever it is attached.
     void setChosenController(int client) { chosenClient = client; }
     // Takes the pace of the firmware through the sequencer from the user's settings; a value that

@@ -148,6 +148,9 @@ private slots:
                  qPrintable(notice.message));
         QCOMPARE(notice.buttons, QStringList({"Keep Waiting", "Use the Other"}));
         QCOMPARE(second->identityRequests(), 0);
+        QVERIFY2(window->form()->label->toolTip().startsWith(
+                     "The N-Plank in use has gone\nAnother is attached: Hardware > Controller chooses it\n"),
+                 qPrintable(window->form()->label->toolTip()));
 
         QAbstractButton *answer = buttonLabelled(notice.buttons[useTheOther ? 1 : 0]);
         QVERIFY(answer);
