@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -1024,8 +1025,14 @@ SEQUENCER_API size_t snd_rawmidi_params_get_buffer_size(const snd_rawmidi_params
     return params->bufferSize;
 }
 
+// As alsa-lib's: a least room of the whole buffer or more stops the program.
 SEQUENCER_API int snd_rawmidi_params_set_avail_min(snd_rawmidi_t *, snd_rawmidi_params_t *params, size_t value)
 {
+    if (value >= params->bufferSize) {
+        std::fprintf(stderr, "snd_rawmidi_params_set_avail_min: %zu is not below the buffer's %zu bytes\n", value,
+                     params->bufferSize);
+        std::abort();
+    }
     params->availMin = value;
     return 0;
 }
@@ -1037,7 +1044,7 @@ SEQUENCER_API size_t snd_rawmidi_params_get_avail_min(const snd_rawmidi_params_t
 
 SEQUENCER_API int snd_rawmidi_params(snd_rawmidi_t *rawmidi, snd_rawmidi_params_t *params)
 {
-    if (params->availMin < 1 || params->availMin > rawMidiCapacity(rawmidi))
+    if (params->availMin < 1 || params->availMin >= rawMidiCapacity(rawmidi))
         return -EINVAL;
     auto lock = locked();
     rawmidi->availMin = params->availMin;

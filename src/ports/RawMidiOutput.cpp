@@ -40,12 +40,14 @@ RawMidiOutput::RawMidiOutput(_snd_rawmidi *handle)
     snd_rawmidi_params_current(handle, params);
     bufferBytes = snd_rawmidi_params_get_buffer_size(params);
     // The writer is woken when a whole piece fits, not for every byte that leaves.
-    wakeWhenRoomFor(std::min(kPieceBytes, bufferBytes));
+    wakeWhenRoomFor(kPieceBytes);
 }
 
-// The kernel tells a writer that polls when the buffer has room for that many bytes.
+// The kernel tells a writer that polls when the buffer has room for that many bytes: less than
+// the whole buffer, which alsa-lib refuses by stopping the program.
 void RawMidiOutput::wakeWhenRoomFor(size_t bytes)
 {
+    bytes = std::min(bytes, bufferBytes - 1);
     snd_rawmidi_params_t *params = nullptr;
     snd_rawmidi_params_alloca(&params);
     snd_rawmidi_params_current(handle, params);
