@@ -269,12 +269,16 @@ void SimulatedController::restartAs(Mode newMode)
         openPorts();
 }
 
-// The bytes in the kernel's buffer reach the device before it can restart; the model hands them
-// over as they are written.
+// The bytes in the kernel's buffer when it decides to restart reach the device before it can
+// (the model hands them over as they are written); those written after it has decided do not
+// hold it back: a writer that keeps the buffer full finds the device gone.
 void SimulatedController::waitUntilTaken(std::unique_lock<std::mutex> &lock)
 {
-    while (buffer && !quitting) {
-        const double leftMs = buffer->emptyAtMs() - VirtualSequencer::KernelBuffer::nowMs();
+    if (!buffer)
+        return;
+    const double emptyAtMs = buffer->emptyAtMs();
+    while (!quitting) {
+        const double leftMs = emptyAtMs - VirtualSequencer::KernelBuffer::nowMs();
         if (leftMs <= 0)
             return;
         wake.wait_for(lock, std::chrono::duration<double, std::milli>(leftMs));

@@ -9,7 +9,7 @@
 //   after the restart delay; a whole, byte-exact firmware file in bootloader mode makes it leave
 //   and return running version 1.0.0; a truncated or damaged one keeps it in the bootloader.
 //   Its bootloader takes the blocks in order; block 0 starts the file over, and so does a replug.
-//   It restarts only once it has taken every byte in front of it.
+//   It restarts only once it has taken every byte in front of it when it decides to.
 // Behind a kernel buffer, its card's rawmidi device ("hw:C,0,0" for client 16 + 4 * C) can be
 // written to as well, while no other program writes to its port.
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver

@@ -169,12 +169,15 @@ private slots:
     }
 
     // Writes take what fits and then wait: the descriptor wakes the writer once there is room
-    // for the least it waits for.
+    // for the least it waits for. The device holds off a while once the buffer is full, so that
+    // the second write finds it full however slowly the test runs.
     void rawMidiWritesWaitForRoom()
     {
         SimulatedController::Options options;
         options.layout = SimulatedController::Layout::UsbCable;
         options.kernelBytesPerMs = 48;
+        options.kernelStallAfterBytes = 4096;
+        options.kernelStallMs = 1000;
         SimulatedController controller(options);
         QVERIFY(controller.plugIn());
         snd_rawmidi_t *output = nullptr;
