@@ -24,16 +24,20 @@ inline QProcessEnvironment companionEnvironment()
     return environment;
 }
 
-// Runs the companion in that environment. The runtime folder of a user session is given, since
-// Qt notes its absence on standard error.
+// Runs the companion in that environment, its standard input read from a file when one is
+// named. The runtime folder of a user session is given, since Qt notes its absence on standard
+// error.
 inline Run runCompanion(const QStringList &arguments, FileSizeLimit *limitWhileStarting = nullptr,
                         const QString &program = QStringLiteral(NPLANK_SYX),
-                        QProcessEnvironment environment = companionEnvironment())
+                        QProcessEnvironment environment = companionEnvironment(),
+                        const QString &standardInput = QString())
 {
     QTemporaryDir runtimeFolder;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!standardInput.isEmpty())
+        process.setStandardInputFile(standardInput);
     process.start(program, arguments);
     const bool started = process.waitForStarted();
     delete limitWhileStarting;

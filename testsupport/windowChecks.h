@@ -11,6 +11,7 @@
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -61,6 +62,18 @@ inline void typeInto(QWidget *field, const QString &text)
         line->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Presses the button of that text on the notice showing; false when there is none.
+inline bool pressNoticeButton(NoticeDialog *notices, const QString &text)
+{
+    for (QPushButton *button : notices->host()->findChildren<QPushButton *>()) {
+        if (button->isVisible() && button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The firmware dialogs' forms are laid out when first needed: this lays out all four, hidden.

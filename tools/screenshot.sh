@@ -66,8 +66,9 @@ HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" xvfb-run -a -s "-screen 0 ${s
         twm -f "$twmrc" >/dev/null 2>&1 & pids+=($!)
     fi
     "$@" & pids+=($!)
-    # The title carries a modified marker while the controller lacks the settings.
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor\*?$" | head -n 1)
+    # The title carries a modified marker while the controller lacks the settings, and says so
+    # while the preset file is behind.
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^N-Plank Editor\*?( – .*)?$" | head -n 1)
     sleep 1
     if [ -n "$desktop" ]; then
         import -window root -trim +repage "$out"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything, then runs the whole test suite. With --sanitize as the first argument, the
 # build goes into build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer, and any
-# report of theirs fails the test that caused it. Further arguments go to ctest.
+# report of theirs fails the test that caused it. Further arguments go to ctest. The test programs
+# run side by side, one per core: each has its own home and its own MIDI service, and most of their
+# time is spent waiting on the editor's timers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--sanitize" ]; then
@@ -15,4 +17,4 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 tools/build.sh
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure --timeout 600 "$@"
+ctest --output-on-failure --timeout 600 --parallel "$(nproc)" "$@"

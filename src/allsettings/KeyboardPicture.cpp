@@ -1,39 +1,19 @@
 #include "allsettings/KeyboardPicture.h"
 
+#include "widgets/EditorLook.h"
+#include "widgets/KeyboardDrawing.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
 
-// In pixels.
-constexpr int kWhiteWidth = 28;
-constexpr int kWhiteHeight = 92;
-constexpr int kBlackWidth = 18;
-constexpr int kBlackHeight = 56;
+// In pixels: the dot that marks a key whose settings differ from the factory preset.
 constexpr int kMarkSize = 6;
+constexpr int kMarkTop = 6;
 
-const QColor kWhiteKey(235, 235, 235);
-const QColor kBlackKey(100, 100, 100);
-const QColor kSelected(120, 120, 120);
-const QColor kEdge(169, 169, 169);
-const QColor kLightText(235, 235, 235);
-const QColor kDarkText(100, 100, 100);
 const QColor kChangedMark(255, 255, 255);
-
-bool isBlack(int key)
-{
-    const int semitone = key % 12;
-    return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
-}
-
-int whiteKeysBefore(int key)
-{
-    int whites = 0;
-    for (int k = 0; k < key; ++k)
-        whites += isBlack(k) ? 0 : 1;
-    return whites;
-}
 
 }
 
@@ -50,15 +30,12 @@ KeyboardPicture::KeyboardPicture(QWidget *parent)
 
 QSize KeyboardPicture::sizeHint() const
 {
-    return QSize(whiteKeysBefore(keyCount) * kWhiteWidth + 1, kWhiteHeight + 1);
+    return KeyboardDrawing::size();
 }
 
 QRect KeyboardPicture::keyRect(int key) const
 {
-    const int x = whiteKeysBefore(key) * kWhiteWidth;
-    if (isBlack(key))
-        return QRect(x - kBlackWidth / 2, 0, kBlackWidth, kBlackHeight);
-    return QRect(x, 0, kWhiteWidth, kWhiteHeight);
+    return KeyboardDrawing::keyRect(key);
 }
 
 void KeyboardPicture::showKeys(const QStringList &noteNames, const QVector<bool> &changed)
@@ -92,31 +69,21 @@ void KeyboardPicture::describe()
 void KeyboardPicture::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QFont font = painter.font();
-    font.setFamily(QStringLiteral("Futura PT"));
-    font.setPixelSize(9);
-    painter.setFont(font);
-    // White keys first: the black ones lie on them.
-    for (bool black : {false, true}) {
-        for (int key = 0; key < keyCount; ++key) {
-            if (isBlack(key) != black)
-                continue;
-            const QRect rect = keyRect(key);
-            const bool isSelected = key == selected;
-            painter.setPen(kEdge);
-            painter.setBrush(isSelected ? kSelected : black ? kBlackKey : kWhiteKey);
-            painter.drawRect(rect);
-            painter.setPen(isSelected || black ? kLightText : kDarkText);
-            painter.drawText(rect.adjusted(0, 0, 0, -4), Qt::AlignHCenter | Qt::AlignBottom, names.value(key));
-            if (changedKeys.value(key)) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(isSelected || black ? kChangedMark : kSelected);
-                painter.drawEllipse(QRect(rect.center().x() - kMarkSize / 2, 6, kMarkSize, kMarkSize));
-            }
+    KeyboardDrawing::useLabelFont(painter);
+    for (int i = 0; i < keyCount; ++i) {
+        const int key = KeyboardDrawing::paintingOrder()[i];
+        const QRect rect = keyRect(key);
+        const QColor face = key == selected ? EditorLook::marked : KeyboardDrawing::faceColour(key);
+        KeyboardDrawing::drawKey(painter, rect, face);
+        KeyboardDrawing::drawLabel(painter, rect, names.value(key), KeyboardDrawing::textColour(face));
+        if (changedKeys.value(key)) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(face == EditorLook::light ? EditorLook::marked : kChangedMark);
+            painter.drawEllipse(QRect(rect.center().x() - kMarkSize / 2, kMarkTop, kMarkSize, kMarkSize));
         }
     }
     if (hasFocus()) {
-        painter.setPen(kDarkText);
+        painter.setPen(EditorLook::dark);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
@@ -124,16 +91,11 @@ void KeyboardPicture::paintEvent(QPaintEvent *)
 
 void KeyboardPicture::mousePressEvent(QMouseEvent *event)
 {
-    // The black keys lie on top, so they are asked first.
-    for (bool black : {true, false}) {
-        for (int key = 0; key < keyCount; ++key) {
-            if (isBlack(key) == black && keyRect(key).contains(event->pos())) {
-                selectKey(key);
-                return;
-            }
-        }
-    }
-    QWidget::mousePressEvent(event);
+    const int key = KeyboardDrawing::keyAt(event->pos());
+    if (key >= 0)
+        selectKey(key);
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void KeyboardPicture::keyPressEvent(QKeyEvent *event)

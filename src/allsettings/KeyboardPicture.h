@@ -1,17 +1,19 @@
 #pragma once
 
+#include "widgets/KeyboardDrawing.h"
+
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
-// The controller's 25 keys as a keyboard of two octaves and one key, from C as they lie, each
-// with the note it plays. One key is selected: a click, or the arrow keys, select another.
+// The controller's 25 keys as KeyboardDrawing lays them out, each with the note it plays. One key
+// is selected: a click, or the arrow keys, select another.
 class KeyboardPicture : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int keyCount = 25;
+    static constexpr int keyCount = KeyboardDrawing::keyCount;
 
     explicit KeyboardPicture(QWidget *parent);
 

@@ -44,6 +44,9 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
     connect(link, &SysexManager::signalControllerGone, this, &ControllerSync::statusChanged);
+    // Values brought into their range at load: the controller may hold them as they were.
+    if (store->presetChangedAtLoad())
+        setPending(true);
 }
 
 QStringList ControllerSync::statusLines() const

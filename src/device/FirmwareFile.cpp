@@ -6,13 +6,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-// Far beyond any firmware of the controller: a larger file is no firmware, and is not read into memory.
-constexpr qint64 kMaxSize = 64 * 1024 * 1024;
-
-} // namespace
-
 QStringList FirmwareFile::folders()
 {
     return {ResourceFolder::userDataFolder(), ResourceFolder::shippedFolder()};
@@ -32,7 +25,7 @@ FirmwareFile FirmwareFile::read(const QString &path)
     FirmwareFile file;
     file.path = path;
     // A folder, a pipe or a device in its place is no file to send (a pipe would never end).
-    RegularFile in = RegularFile::read(path, kMaxSize);
+    RegularFile in = RegularFile::read(path, maxSize);
     if (in.problem == RegularFile::Problem::Missing)
         file.problem = Problem::Missing;
     else if (in.problem != RegularFile::Problem::None)

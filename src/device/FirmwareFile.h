@@ -23,6 +23,10 @@ public:
     };
     Q_ENUM(Problem)
 
+    // Far beyond any firmware of the controller: a larger file is no firmware, and is not read
+    // into memory.
+    static constexpr qint64 maxSize = 64 * 1024 * 1024;
+
     static constexpr char bootloaderName[] = "N-Plank_EnterBootloader.syx";
     static constexpr char firmwareName[] = "N-Plank.syx";
 

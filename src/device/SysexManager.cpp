@@ -26,9 +26,9 @@ SysexManager::SysexManager(QObject *parent)
     connect(firmwareUpdate, &FirmwareUpdate::fileUnusable, this, &SysexManager::tellUnusableFile);
     connect(firmwareUpdate, &FirmwareUpdate::routeChosen, this, &SysexManager::signalFWUpdateRoute);
 
+    midiManager->setIncomingFilter([this](const MidiMessage &message) { return identityExchange.admits(message); });
     connect(midiManager.get(), &MidiManager::signal_MidiInputsChanged, this, &SysexManager::slotMidiInputsChanged);
     connect(midiManager.get(), &MidiManager::signal_MidiOutputsChanged, this, &SysexManager::slotMidiOutputsChanged);
-    // Emitted on JUCE's receiving thread: the automatic connection queues it onto this thread.
     connect(midiManager.get(), &MidiManager::signal_ReceiveMidiInput, this, &SysexManager::slotReceiveMidiInput);
     connect(midiManager.get(), &MidiManager::signal_ServiceChanged, this, &SysexManager::reportService);
     if (!midiManager->serviceAvailable())
@@ -158,6 +158,9 @@ void SysexManager::slotSendDeviceQuery()
 {
     if (!connected)
         return;
+    if (const quint64 ignored = identityExchange.takeIgnored())
+        qCInfo(lcDeviceLink) << ignored << "identity replies that no request awaited were ignored";
+    identityExchange.open();
     QByteArray request = IdentityReply::request();
     midiManager->outputSysEx(portName, reinterpret_cast<unsigned char *>(request.data()), request.size());
 }
@@ -168,11 +171,10 @@ void SysexManager::slotReceiveMidiInput(QString sourceName, const MidiMessage &m
         emit signalControllerMessage(message);
     if (sourceName != portName || !message.isSysEx())
         return;
-    const unsigned char *data = message.getSysExData();
-    const int size = message.getSysExDataSize();
-    const QList<int> bytes(data, data + size);
-    qDebug() << "incoming sysex message" << bytes << size;
-    const std::optional<IdentityReply> reply = IdentityReply::read(data, size);
+    // By its length and its start: a long message or a flood of them keeps the log short.
+    qDebug().noquote() << "incoming sysex message" << message.getRawDataSize() << "bytes"
+                       << message.leadingHex(MidiMessage::headerBytes);
+    const std::optional<IdentityReply> reply = IdentityReply::read(message.getSysExData(), message.getSysExDataSize());
     if (!reply) {
         qCDebug(lcDeviceLink) << "not an identity reply from" << sourceName << "- ignored";
         return;

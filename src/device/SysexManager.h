@@ -2,6 +2,7 @@
 
 #include "device/FirmwareFile.h"
 #include "device/FirmwareUpdate.h"
+#include "device/IdentityExchange.h"
 #include "device/IdentityReply.h"
 #include "ports/MidiManager.h"
 
@@ -17,7 +18,8 @@ class QSettings;
 
 // The device link: the one object that knows which MIDI ports are the N-Plank's. It keeps the
 // controller's ports open while they are present, reports the connection, asks the controller for
-// its identity whenever its output port set changes, reads the firmware version from the reply,
+// its identity whenever its output port set changes, reads the firmware version from the reply
+// (one reply per request: IdentityExchange),
 // forwards the encoded preset messages and runs the firmware update (FirmwareUpdate), whose
 // course it reports to the window through its signals.
 //
@@ -126,6 +128,8 @@ private:
     QString portName;
     QString bootloaderPath;
     QString firmwarePath;
+    // Before the port layer, whose receiving thread asks it until the port layer is gone.
+    IdentityExchange identityExchange;
     std::unique_ptr<MidiManager> midiManager;
     bool controllerInBootloader = false;
     std::optional<IdentityReply> answered; // the controller's last reply since it connected

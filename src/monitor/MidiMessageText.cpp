@@ -33,13 +33,6 @@ const char *const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#
 
 constexpr int kSysExStart = 0xF0;
 constexpr int kBendCentre = 8192;
-// Enough to tell the kind of a SysEx message by its header.
-constexpr int kSysExBytesShown = 8;
-
-QString hex(const unsigned char *data, int size)
-{
-    return QByteArray::fromRawData(reinterpret_cast<const char *>(data), size).toHex(' ').toUpper();
-}
 
 const ChannelMessage *channelMessage(int status)
 {
@@ -60,18 +53,14 @@ MidiMessageText MidiMessageText::describe(const MidiMessage &midi)
         return {};
     const int status = data[0];
 
-    if (status == kSysExStart) {
-        QString first = hex(data, qMin(size, kSysExBytesShown));
-        if (size > kSysExBytesShown)
-            first += QString::fromUtf8(" …");
-        return {QString(), "SysEx", QString("%1 bytes").arg(size), first};
-    }
+    if (status == kSysExStart)
+        return {QString(), "SysEx", QString("%1 bytes").arg(size), midi.leadingHex(MidiMessage::headerBytes)};
 
     const ChannelMessage *kind = channelMessage(status);
     const int dataBytes = kind && kind->shape == Shape::OneValue ? 1 : 2;
     // A message of another kind, or one cut short, is shown as its bytes.
     if (!kind || size < 1 + dataBytes)
-        return {QString(), "Other", QString(), hex(data, size)};
+        return {QString(), "Other", QString(), midi.leadingHex(size)};
 
     const QString channel = QString::number((status & 0x0F) + 1);
     switch (kind->shape) {

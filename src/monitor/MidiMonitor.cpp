@@ -1,11 +1,14 @@
 #include "monitor/MidiMonitor.h"
 
 #include "device/SysexManager.h"
+#include "monitor/KeysView.h"
 #include "monitor/MidiMessageText.h"
+#include "preset/PresetInterface.h"
 #include "ui_midiMonitorForm.h"
 #include "widgets/BesideEditor.h"
 
 #include <QShortcut>
+#include <QStringList>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -21,10 +24,11 @@ const char kPaused[] = "Paused: new messages are not listed.";
 
 }
 
-MidiMonitor::MidiMonitor(SysexManager *link, QWidget *editorWindow)
+MidiMonitor::MidiMonitor(SysexManager *link, PresetInterface *store, QWidget *editorWindow)
     : QWidget(editorWindow, Qt::Window)
     , ui(std::make_unique<Ui_midiMonitorForm>())
     , link(link)
+    , store(store)
 {
     ui->setupUi(this);
     lineUpColumns();
@@ -38,6 +42,8 @@ MidiMonitor::MidiMonitor(SysexManager *link, QWidget *editorWindow)
         updateListening();
         updateStatus();
     });
+    designedMinimum = minimumSize();
+    connect(ui->showKeys, &QAbstractButton::toggled, this, &MidiMonitor::showView);
     connect(ui->clear, &QAbstractButton::clicked, this, &MidiMonitor::clear);
     connect(ui->close, &QAbstractButton::clicked, this, &QWidget::close);
     // Ctrl+W as the editor's own "Close Dialog".
@@ -45,6 +51,7 @@ MidiMonitor::MidiMonitor(SysexManager *link, QWidget *editorWindow)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     connect(link, &SysexManager::signalConnected, this, &MidiMonitor::updateStatus);
     updateStatus();
+    showView(false);
     // Lays the form out now, so that its widgets have their sizes before it is first shown.
     layout()->activate();
 }
@@ -93,6 +100,22 @@ void MidiMonitor::open()
     activateWindow();
 }
 
+// Only the view shown asks for room: the window grows for the keys, which need more than the list.
+void MidiMonitor::showView(bool keys)
+{
+    QWidget *shown = keys ? static_cast<QWidget *>(ui->keys) : ui->listPage;
+    QWidget *hidden = keys ? ui->listPage : static_cast<QWidget *>(ui->keys);
+    hidden->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    ui->views->setCurrentWidget(shown);
+    if (!keys)
+        refresh();
+    ui->views->updateGeometry();
+    layout()->activate();
+    setMinimumSize(designedMinimum.expandedTo(layout()->totalMinimumSize()));
+    resize(size().expandedTo(minimumSize()));
+}
+
 // Only the first opening is placed: later ones keep where the musician put it.
 void MidiMonitor::placeBesideEditor()
 {
@@ -102,28 +125,37 @@ void MidiMonitor::placeBesideEditor()
 
 void MidiMonitor::showMessage(const MidiMessage &message)
 {
-    const MidiMessageText text = MidiMessageText::describe(message);
-    waiting << QStringList{text.channel, text.message, text.note, text.value}.join('\t');
+    ui->keys->take(message);
+    waiting << message;
     if (waiting.size() > historyLines)
         waiting.removeFirst();
-    if (!refreshTimer.isActive())
+    // Behind the keys the messages wait, up to the history, until the list is shown again.
+    if (!refreshTimer.isActive() && ui->listPage->isVisible())
         refreshTimer.start();
 }
 
-// One append for everything that came meanwhile; the list drops its oldest lines beyond the
-// history and keeps following the newest while it is scrolled to the bottom.
+// One append for everything that came meanwhile, described now: only what the list will show
+// is. The list drops its oldest lines beyond the history and keeps following the newest while
+// it is scrolled to the bottom.
 void MidiMonitor::refresh()
 {
     if (waiting.isEmpty())
         return;
-    ui->messages->appendPlainText(waiting.join('\n'));
+    QStringList lines;
+    lines.reserve(waiting.size());
+    for (const MidiMessage &message : qAsConst(waiting)) {
+        const MidiMessageText text = MidiMessageText::describe(message);
+        lines << QStringList{text.channel, text.message, text.note, text.value}.join('\t');
+    }
     waiting.clear();
+    ui->messages->appendPlainText(lines.join('\n'));
 }
 
 void MidiMonitor::clear()
 {
     waiting.clear();
     ui->messages->clear();
+    ui->keys->clear();
 }
 
 void MidiMonitor::updateListening()
@@ -131,9 +163,13 @@ void MidiMonitor::updateListening()
     const bool wanted = isVisible() && !ui->pause->isChecked();
     if (wanted && !listening) {
         listening = connect(link, &SysexManager::signalControllerMessage, this, &MidiMonitor::showMessage);
+        const auto followPreset = [this] { ui->keys->showPreset(store->preset()); };
+        followingPreset = connect(store, &PresetInterface::signalPresetChanged, this, followPreset);
+        followPreset();
     } else if (!wanted && listening) {
         disconnect(listening);
-        listening = QMetaObject::Connection();
+        disconnect(followingPreset);
+        listening = followingPreset = QMetaObject::Connection();
     }
 }
 

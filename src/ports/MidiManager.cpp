@@ -1,6 +1,7 @@
 #include "ports/MidiManager.h"
 
 #include "ports/AlsaPortLister.h"
+#include "ports/IncomingQueue.h"
 #include "ports/PacedOutput.h"
 #include "ports/RawMidiOutput.h"
 #include "ports/SequencerOutput.h"
@@ -28,6 +29,11 @@ constexpr int kFallbackPollIntervalMs = 1000;
 // No reply of a device the editor talks to comes near this; a SysEx message still growing past it
 // is a device gone wrong or a flood, and is dropped rather than held.
 constexpr int kIncomingSysExLimit = 64 * 1024;
+
+// Incoming messages handed on per turn of the event loop: a few milliseconds of work at most.
+constexpr int kDeliveredPerTurn = 256;
+// While a flood goes on, its dropped messages are counted in the log at most this often.
+constexpr qint64 kDroppedLogIntervalMs = 1000;
 
 // USB MIDI devices whose ports are listed under the device's own name (see the class comment).
 const char *const kDevicesListedByClientName[] = {"N-Plank"};
@@ -105,6 +111,12 @@ struct MidiManager::Ports : juce::MidiInputCallback
     // Set once an unfinished incoming SysEx message has grown past the limit and is being
     // dropped; cleared when the next message begins. Touched on JUCE's receiving thread only.
     bool droppingOverlongSysEx = false;
+    IncomingFilter incomingFilter;
+    IncomingQueue incoming;
+    // The name of the input the last message came from, as JUCE and as we name it. Receiving
+    // thread only.
+    juce::String lastSourceJuceName;
+    QString lastSourceName;
 };
 
 MidiManager::Ports::~Ports()
@@ -146,6 +158,11 @@ const char *MidiManager::serviceClientName()
 void MidiManager::silenceLibraryErrors()
 {
     AlsaPortLister::silenceLibraryErrors();
+}
+
+void MidiManager::setIncomingFilter(IncomingFilter filter)
+{
+    ports->incomingFilter = std::move(filter);
 }
 
 QString MidiManager::listedName(const QString &portName, const QString &clientName)
@@ -540,13 +557,44 @@ void MidiManager::outputProgramChange(const QString &name, int channel, int prog
         output->send(juce::MidiMessage::programChange(channel, program));
 }
 
-// Runs on JUCE's receiving thread; the queued signal carries the message to the main thread.
+// Runs on JUCE's receiving thread; the queue carries the message to the main thread, which is
+// woken once for as many messages as come before it takes them.
 void MidiManager::Ports::handleIncomingMidiMessage(juce::MidiInput *source, const juce::MidiMessage &message)
 {
     if (source == silencedInput.load() || dropsOverlongSysEx(message))
         return;
-    emit manager.signal_ReceiveMidiInput(fromJuce(source->getName()),
-                                         MidiMessage(message.getRawData(), message.getRawDataSize()));
+    const MidiMessage incomingMessage(message.getRawData(), message.getRawDataSize());
+    if (incomingFilter && !incomingFilter(incomingMessage))
+        return;
+    // Converted once per port, not per message: the queued entries share it.
+    if (source->getName() != lastSourceJuceName) {
+        lastSourceJuceName = source->getName();
+        lastSourceName = fromJuce(lastSourceJuceName);
+    }
+    if (incoming.put(lastSourceName, incomingMessage))
+        QMetaObject::invokeMethod(&manager, &MidiManager::deliverIncoming, Qt::QueuedConnection);
+}
+
+// The next batch is asked for before this one is handed on, so that the event loop turns
+// between batches however long a flood lasts.
+void MidiManager::deliverIncoming()
+{
+    const IncomingQueue::Batch batch = ports->incoming.take(kDeliveredPerTurn);
+    if (batch.more)
+        QMetaObject::invokeMethod(this, &MidiManager::deliverIncoming, Qt::QueuedConnection);
+    noteDropped(batch.dropped, !batch.more);
+    for (const IncomingQueue::Entry &entry : batch.entries)
+        emit signal_ReceiveMidiInput(entry.port, entry.message);
+}
+
+void MidiManager::noteDropped(quint64 dropped, bool floodOver)
+{
+    droppedUnlogged += dropped;
+    if (droppedUnlogged == 0 || (!floodOver && droppedLogged.isValid() && droppedLogged.elapsed() < kDroppedLogIntervalMs))
+        return;
+    qCWarning(lcPorts) << droppedUnlogged << "incoming MIDI messages dropped: they came faster than the editor could take them";
+    droppedUnlogged = 0;
+    droppedLogged.start();
 }
 
 // Pieces of a SysEx message still arriving: it is forwarded once it is complete, unless it grows

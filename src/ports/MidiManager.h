@@ -3,11 +3,13 @@
 #include "ports/Delivery.h"
 #include "ports/MidiMessage.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class PacedOutput;
@@ -34,6 +36,10 @@ class QSocketNotifier;
 //
 // Several ports may be listed under one name (two N-Planks): the one opened under the name is
 // the first listed, or the one of the client chosen for the name.
+// Incoming messages reach the main thread through a bounded queue (IncomingQueue), taken in
+// batches between turns of the event loop: a flood cannot grow the memory or stall the window,
+// and what it loses is counted in the log. A filter may turn messages away on the receiving
+// thread itself, before they are queued.
 //
 // The MIDI library's and the sequencer's objects stay inside the port layer, behind Ports: what
 // the rest of the editor sees of a port is its name, and of a message its bytes (MidiMessage).
@@ -99,6 +105,11 @@ public:
     // for a program that tells of a missing MIDI service in its own words.
     static void silenceLibraryErrors();
 
+    // Runs on the MIDI service's receiving thread for each complete incoming message; a message
+    // it turns away is never queued. Set before any input is opened.
+    using IncomingFilter = std::function<bool(const MidiMessage &message)>;
+    void setIncomingFilter(IncomingFilter filter);
+
 signals:
     void signal_MidiInputsChanged();
     void signal_MidiOutputsChanged();
@@ -108,6 +119,8 @@ signals:
 
 private slots:
     void slot_PollDevices();
+    // One batch of the incoming queue, on the main thread.
+    void deliverIncoming();
 
 private:
     // The MIDI library's ports and its receiving callback, and our own sequencer clients.
@@ -136,6 +149,7 @@ private:
     PacedOutput *outputFor(const QString &name, SendKind kind);
     int positionToOpen(const Listing &listing, const QString &name) const;
     void endBlock(const QString &name, const void *transfer);
+    void noteDropped(quint64 dropped, bool floodOver);
 
     std::unique_ptr<Ports> ports;
     QTimer pollTimer;
@@ -154,6 +168,9 @@ private:
     // of the same name has taken its place in the meantime.
     bool inputDropped = false;
     bool outputDropped = false;
+    // Incoming messages dropped and not logged yet, and when the last count was logged.
+    quint64 droppedUnlogged = 0;
+    QElapsedTimer droppedLogged;
 };
 
 Q_DECLARE_METATYPE(MidiManager::ListedPort)

@@ -209,3 +209,13 @@ QVariantMap FactoryPreset::completed(QVariantMap preset)
             preset.insert(it.key(), it.value());
     return preset;
 }
+
+QStringList FactoryPreset::missingFrom(const QVariantMap &preset)
+{
+    QStringList missing;
+    const QVariantMap defaults = values();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        if (!preset.contains(it.key()))
+            missing.append(it.key());
+    return missing;
+}

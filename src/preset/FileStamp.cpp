@@ -24,12 +24,11 @@ FileStamp FileStamp::of(const QString &path)
     stamp.inode = status.st_ino;
     stamp.size = status.st_size;
     stamp.modifiedNs = nanoseconds(status.st_mtim);
-    stamp.changedNs = nanoseconds(status.st_ctim);
     return stamp;
 }
 
 bool FileStamp::operator==(const FileStamp &other) const
 {
     return present == other.present && device == other.device && inode == other.inode && size == other.size
-           && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+           && modifiedNs == other.modifiedNs;
 }

@@ -3,9 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// One state of a file on disk, as its status tells it: a file replaced or rewritten since has
-// another inode, size or change time. Far cheaper than reading the file again to learn whether
-// it is still the one last written.
+// One state of a file's content on disk, as its status tells it: a file replaced or rewritten
+// since has another inode, size or modification time (to the nanosecond); a change of its
+// permissions alone is none. Far cheaper than reading the file again to learn whether it is
+// still the one last written.
 class FileStamp
 {
 public:
@@ -22,5 +23,4 @@ private:
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
 };

@@ -75,10 +75,15 @@ bool ParameterDomain::wholeNumber(const QVariant &value, qint64 *number)
 {
     if (!isNumber(value))
         return false;
-    if (value.userType() == QMetaType::LongLong || value.userType() == QMetaType::ULongLong) {
-        bool fits = false;
-        *number = value.toLongLong(&fits);
-        return fits && value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
+    // A JSON file's whole numbers arrive as qlonglong, negative ones included.
+    if (value.userType() == QMetaType::LongLong) {
+        *number = value.toLongLong();
+        return true;
+    }
+    if (value.userType() == QMetaType::ULongLong) {
+        const quint64 held = value.toULongLong();
+        *number = qint64(held);
+        return held <= quint64(std::numeric_limits<qint64>::max());
     }
     const double held = value.toDouble();
     if (!std::isfinite(held) || std::floor(held) != held || std::fabs(held) > kLargestExactWhole)

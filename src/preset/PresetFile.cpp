@@ -1,13 +1,18 @@
 #include "preset/PresetFile.h"
 
 #include "preset/FactoryPreset.h"
+#include "preset/KeptCopy.h"
+#include "preset/PresetSchema.h"
 #include "preset/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,10 +37,10 @@ const ProblemText kProblemTexts[] = {
     {Problem::PresetNotAnObject, "It is damaged: its \"Preset\" is not an object."},
 };
 
-// A complete preset file is about 30 KB.
-constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
-
 const char kShortWrite[] = "Not all of it could be written.";
+const char kTooLargeToRead[] = "It would be too large to be read again.";
+
+void (*inPlacePause)() = nullptr;
 
 QString reasonFor(Problem problem)
 {
@@ -45,11 +50,61 @@ QString reasonFor(Problem problem)
     return QString();
 }
 
-// The document's own members, its "Preset" with every factory key it lacks.
-QVariantMap completed(QVariantMap document)
+// The document's own members, its "Preset" within the keys' domains and with every factory key
+// it lacks; the reading notes what was changed.
+QVariantMap completed(QVariantMap document, PresetFile::Reading &reading)
 {
-    document.insert(PresetFile::presetMember, FactoryPreset::completed(document.value(PresetFile::presetMember).toMap()));
+    const QVariantMap own = document.value(PresetFile::presetMember).toMap();
+    const QVariantMap within = PresetSchema::instance().withinDomains(own, &reading.broughtIntoDomain);
+    document.insert(PresetFile::presetMember, FactoryPreset::completed(within));
     return document;
+}
+
+bool isJson(const QByteArray &content)
+{
+    QJsonParseError error{};
+    QJsonDocument::fromJson(content, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+bool folderTakesNewFile(const QString &path)
+{
+    return ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK | X_OK) == 0;
+}
+
+// The last good content is kept elsewhere first (KeptCopy), and dropped once the new text is
+// whole: a write cut short leaves that copy for the next start to offer. A copy already there
+// (from a write cut short) gives way to no content that is not even JSON, nor to none. A write
+// that fails puts the former content back where it can.
+QString writeInPlace(const QString &path, const QByteArray &text)
+{
+    const RegularFile current = RegularFile::read(path, PresetFile::maxFileSize);
+    if (current.problem != RegularFile::Problem::None)
+        return QStringLiteral("Its present content could not be kept before rewriting it in place.");
+    const bool keeping = !current.bytes.isEmpty() && (!QFileInfo::exists(KeptCopy::lastGoodPath(path)) || isJson(current.bytes));
+    if (keeping) {
+        const QString notKept = KeptCopy::keepLastGood(path, current.bytes);
+        if (!notKept.isEmpty())
+            return QStringLiteral("No copy of it could be kept before rewriting it in place: %1").arg(notKept);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.errorString();
+    if (inPlacePause)
+        inPlacePause();
+    if (file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0) {
+        file.close();
+        if (keeping)
+            QFile::remove(KeptCopy::lastGoodPath(path));
+        return QString();
+    }
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLatin1(kShortWrite);
+    file.close();
+    QFile back(path);
+    if (back.open(QIODevice::WriteOnly | QIODevice::Truncate) && back.write(current.bytes) == current.bytes.size()
+        && back.flush() && keeping)
+        QFile::remove(KeptCopy::lastGoodPath(path));
+    return reason;
 }
 
 // What each answer of a regular-file read means for a preset file.
@@ -98,7 +153,9 @@ const QString PresetFile::presetMember = QStringLiteral("Preset");
 
 QByteArray PresetFile::documentText(const QVariantMap &document)
 {
-    return QJsonDocument::fromVariant(document).toJson(QJsonDocument::Indented);
+    const QJsonDocument json = QJsonDocument::fromVariant(document);
+    const QByteArray indented = json.toJson(QJsonDocument::Indented);
+    return indented.size() <= maxFileSize ? indented : json.toJson(QJsonDocument::Compact);
 }
 
 QVariantMap PresetFile::Reading::preset() const
@@ -116,7 +173,7 @@ PresetFile::Reading PresetFile::read(const QString &path)
 {
     Reading reading;
     QJsonDocument json;
-    const RegularFile file = RegularFile::read(path, kMaxFileSize);
+    const RegularFile file = RegularFile::read(path, maxFileSize);
     reading.problem = problemOf(file.problem);
     if (reading.problem == Problem::None)
         reading.problem = problemOf(file.bytes, json);
@@ -128,19 +185,31 @@ PresetFile::Reading PresetFile::read(const QString &path)
     QVariantMap document = json.isObject() ? json.toVariant().toMap() : QVariantMap();
     if (reading.problem == Problem::PresetNotAnObject)
         document.remove(presetMember);
-    reading.document = completed(document);
+    reading.document = completed(document, reading);
     return reading;
 }
 
-// Through a temporary file renamed over the old one, so that a failure part way leaves the old
-// file whole. In a folder where no file can be created, the file itself is rewritten instead.
 QString PresetFile::write(const QString &path, const QByteArray &text)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return reasonFor(Problem::NotAFile);
+    if (info.exists() && !folderTakesNewFile(path))
+        return writeInPlace(path, text);
+    return replaceWhole(path, text);
+}
+
+QString PresetFile::writeDocument(const QString &path, const QVariantMap &document)
+{
+    const QByteArray text = documentText(document);
+    if (text.size() > maxFileSize)
+        return QString::fromLatin1(kTooLargeToRead);
+    return write(path, text);
+}
+
+QString PresetFile::replaceWhole(const QString &path, const QByteArray &text)
+{
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     // A short write (a full disk) need not report an error of its own, but must not replace the file.
@@ -152,4 +221,9 @@ QString PresetFile::write(const QString &path, const QByteArray &text)
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+void PresetFile::setInPlacePause(void (*pause)())
+{
+    inPlacePause = pause;
 }

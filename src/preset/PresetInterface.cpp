@@ -1,11 +1,13 @@
 #include "preset/PresetInterface.h"
 
 #include "preset/FactoryPreset.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetLocation.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcPresetFile, "nplank.presetfile")
@@ -13,6 +15,14 @@ Q_LOGGING_CATEGORY(lcPresetFile, "nplank.presetfile")
 namespace {
 
 const QString &kPresetEntry = PresetFile::presetMember;
+
+// The kinds of file kept aside, as their copies are named (KeptCopy).
+const QString kUnreadable = QStringLiteral("unreadable");
+const QString kOutOfRange = QStringLiteral("out-of-range");
+const QString kTheirs = QStringLiteral("theirs");
+
+const char kNotKept[] = "Its former content could not be kept beside it.";
+const char kChangedElsewhere[] = "Another program has changed it since the editor read it.";
 
 }
 
@@ -23,26 +33,59 @@ PresetInterface::PresetInterface(QObject *parent)
     connect(sendTimer, &QTimer::timeout, this, &PresetInterface::slotSendTimeout);
 }
 
+void PresetInterface::setLocationMemory(QSettings *locationMemory)
+{
+    memory = locationMemory;
+}
+
 void PresetInterface::slotSetJsonPath()
 {
-    jsonPath = PresetLocation::prepare();
-    written = keptFrom = FileStamp();
+    QString movedFrom;
+    QString keptAside;
+    jsonPath = PresetLocation::prepare(memory, &movedFrom, &keptAside);
+    known = FileStamp();
+    knownValid = changedElsewhere = false;
+    toKeep.clear();
+    if (!movedFrom.isEmpty())
+        emit signalLocationChanged(movedFrom, jsonPath, keptAside);
 }
 
 // Missing and empty files are what a first start finds: the factory preset is loaded without
-// a word. Anything else that gives no preset is told; a damaged file is set aside at once and
-// the factory preset written in its place.
+// a word, unless a good copy of an emptied file is at hand. Anything else that gives no preset
+// is told; a damaged file is set aside at once and the factory preset written in its place.
+// Values outside their domains are brought in and told, the file as it was kept aside.
 void PresetInterface::slotReadJson()
 {
+    // Taken before the read: a change while reading shows as a change at the next save.
+    known = FileStamp::of(jsonPath);
+    knownValid = true;
+    changedElsewhere = changedAtLoad = false;
+    toKeep.clear();
+    keptCopy.clear();
     const PresetFile::Reading reading = PresetFile::read(jsonPath);
     using Problem = PresetFile::Problem;
     const bool found = reading.problem != Problem::Missing && reading.problem != Problem::NotAFile
                        && reading.problem != Problem::Unreadable;
     qDebug() << (found ? "JSON Found" : "WARNING: JSON not found");
     jsonMap = reading.document;
-    if (reading.problem == Problem::None || reading.problem == Problem::Missing || reading.problem == Problem::Empty)
+    if (reading.mustBeKept())
+        toKeep = kUnreadable;
+    if (reading.problem == Problem::None) {
+        if (reading.broughtIntoDomain.isEmpty())
+            return;
+        changedAtLoad = true;
+        toKeep = kOutOfRange;
+        slotWriteJson();
+        emit signalBroughtIntoDomain(jsonPath, reading.broughtIntoDomain, keptCopy);
         return;
-    keptCopy.clear();
+    }
+    const QString copy = KeptCopy::lastGoodPath(jsonPath);
+    if (found && PresetFile::read(copy).problem == Problem::None) {
+        emit signalGoodCopyFound(jsonPath, reading.reason, copy);
+        return;
+    }
+    if (reading.problem == Problem::Missing || reading.problem == Problem::Empty)
+        return;
     if (reading.mustBeKept())
         slotWriteJson();
     emit signalFactoryPresetLoaded(jsonPath, reading.reason, keptCopy);
@@ -50,47 +93,126 @@ void PresetInterface::slotReadJson()
 
 void PresetInterface::slotWriteJson()
 {
+    const bool alreadyAsking = changedElsewhere;
     const QString reason = save();
-    if (!reason.isEmpty())
-        qCWarning(lcPresetFile) << "cannot write" << jsonPath << "-" << reason;
+    if (reason.isEmpty() || alreadyAsking)
+        return;
+    if (changedElsewhere) {
+        qCInfo(lcPresetFile) << "not saved:" << jsonPath << "was changed by another program";
+        return;
+    }
+    qCWarning(lcPresetFile) << "cannot write" << jsonPath << "-" << reason;
+    emit signalSaveFailed(jsonPath, reason);
 }
 
 QString PresetInterface::save()
 {
     if (jsonPath.isEmpty())
         return QString();
-    if (!keepUnreadableFile())
-        return QStringLiteral("Its former content could not be kept beside it.");
-    const QString reason = PresetFile::write(jsonPath, PresetFile::documentText(jsonMap));
-    if (reason.isEmpty())
-        written = FileStamp::of(jsonPath);
+    if (changedElsewhere)
+        return QString::fromLatin1(kChangedElsewhere);
+    const FileStamp now = FileStamp::of(jsonPath);
+    if (!knownValid) {
+        adoptFile(now);
+    } else if (now != known && QFileInfo(jsonPath).isFile()) {
+        changedElsewhere = true;
+        setBehind(true);
+        emit signalChangedElsewhere(jsonPath);
+        return QString::fromLatin1(kChangedElsewhere);
+    }
+    if (!keepFormerContent()) {
+        setBehind(true);
+        return QString::fromLatin1(kNotKept);
+    }
+    const QString reason = PresetFile::writeDocument(jsonPath, jsonMap);
+    if (!reason.isEmpty()) {
+        setBehind(true);
+        return reason;
+    }
+    saved();
+    return QString();
+}
+
+QString PresetInterface::saveAs(const QString &path)
+{
+    const QString reason = PresetFile::writeDocument(path, jsonMap);
+    if (!reason.isEmpty())
+        return reason;
+    jsonPath = path;
+    changedElsewhere = false;
+    toKeep.clear();
+    saved();
+    return QString();
+}
+
+void PresetInterface::saved()
+{
+    known = FileStamp::of(jsonPath);
+    knownValid = true;
+    PresetLocation::remember(memory, jsonPath);
+    setBehind(false);
+    emit signalSaved(jsonPath);
+}
+
+// A store that did not read the file takes it as it finds it at its first save.
+void PresetInterface::adoptFile(const FileStamp &now)
+{
+    known = now;
+    knownValid = true;
+    if (!now.isEmpty() && PresetFile::read(jsonPath).mustBeKept())
+        toKeep = kUnreadable;
+}
+
+// What the file holds that a write would lose is kept aside first, once, however often the
+// write fails after that. False when it could not be kept: the file must not be replaced.
+bool PresetInterface::keepFormerContent()
+{
+    if (toKeep.isEmpty() || !QFileInfo::exists(jsonPath)) {
+        toKeep.clear();
+        return true;
+    }
+    const QString kept = KeptCopy::keep(jsonPath, toKeep);
+    if (kept.isEmpty()) {
+        qCWarning(lcPresetFile).noquote() << "cannot keep" << toKeep << "preset file" << jsonPath;
+        return false;
+    }
+    qCInfo(lcPresetFile).noquote() << "kept" << toKeep << "preset file as" << kept;
+    keptCopy = kept;
+    toKeep.clear();
+    return true;
+}
+
+void PresetInterface::setBehind(bool nowBehind)
+{
+    if (behind == nowBehind)
+        return;
+    behind = nowBehind;
+    emit signalFileBehindChanged(behind);
+}
+
+void PresetInterface::reloadFromFile()
+{
+    slotReadJson();
+    setBehind(false);
+    emit signalPresetChanged();
+    emit signalSaved(jsonPath);
+}
+
+QString PresetInterface::keepMine()
+{
+    changedElsewhere = false;
+    const FileStamp now = FileStamp::of(jsonPath);
+    known = now;
+    toKeep = now.isEmpty() ? QString() : PresetFile::read(jsonPath).mustBeKept() ? kUnreadable : kTheirs;
+    const QString reason = save();
+    if (!reason.isEmpty())
+        emit signalSaveFailed(jsonPath, reason);
     return reason;
 }
 
-// A file whose content a write would lose is the user's only copy of whatever it held: it is
-// kept beside itself, under a name no earlier copy has, before it is replaced; once, however
-// often a replacement fails. False when it could not be kept, and must not be replaced. The file
-// is read for this only when it is neither the one this store last wrote nor the one it last set
-// aside: at the first save, and after anything else has changed it.
-bool PresetInterface::keepUnreadableFile()
+void PresetInterface::dropGoodCopy()
 {
-    const FileStamp now = FileStamp::of(jsonPath);
-    if ((!written.isEmpty() && now == written) || (!keptFrom.isEmpty() && now == keptFrom))
-        return true;
-    if (!PresetFile::read(jsonPath).mustBeKept())
-        return true;
-    const QString kept = jsonPath + QStringLiteral(".unreadable");
-    QString keptPath = kept;
-    for (int n = 1; QFile::exists(keptPath); ++n)
-        keptPath = kept + QLatin1Char('.') + QString::number(n);
-    if (!QFile::copy(jsonPath, keptPath)) {
-        qCWarning(lcPresetFile) << "cannot keep unreadable preset file as" << keptPath;
-        return false;
-    }
-    qCInfo(lcPresetFile) << "kept unreadable preset file as" << keptPath;
-    keptCopy = keptPath;
-    keptFrom = now;
-    return true;
+    QFile::remove(KeptCopy::lastGoodPath(jsonPath));
 }
 
 void PresetInterface::slotWriteDefaultJson()

@@ -6,8 +6,10 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+class QSettings;
 class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcPresetFile)
@@ -16,6 +18,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcPresetFile)
 // its "Preset" map, hands the whole preset to the encoder once edits have paused, and reads and
 // writes the file where PresetLocation puts it: at start-up, after each delayed send and on
 // close. A file that gives no preset leaves the factory preset (FactoryPreset) in the store.
+//
+// It never writes over anything without keeping it or asking first. What a save would lose (a
+// damaged file, values brought into their range at load) is kept aside (KeptCopy). A file that
+// another program has changed since the store read or saved it is not written at all: the store
+// says so and waits until it is told whose preset counts (reloadFromFile, keepMine, saveAs).
+// While the file lacks what the store holds, because a save failed or waits for that answer,
+// the file is behind.
 class PresetInterface : public QObject
 {
     Q_OBJECT
@@ -39,10 +48,35 @@ public:
     // Replaces the whole preset, as one change.
     void storePreset(const QVariantMap &preset);
 
+    // Where the file last saved is remembered (the user's settings), so that the editor keeps
+    // using it (PresetLocation). Given before slotSetJsonPath(); without it nothing is remembered.
+    void setLocationMemory(QSettings *memory);
+
     QString filePath() const { return jsonPath; }
     // Writes the document to the file. Returns why it failed, for the musician; empty on
     // success. A store that was given no file keeps its document in memory only.
     QString save();
+    // Writes the document to another file, which is the preset file from then on. Returns why it
+    // failed; empty on success.
+    QString saveAs(const QString &path);
+
+    // The file lacks what the store holds: a save failed, or waits for an answer.
+    bool isFileBehind() const { return behind; }
+    // Another program changed the file: nothing is written to it until one of these is called.
+    bool isChangedElsewhere() const { return changedElsewhere; }
+    // Takes the other program's file, read as at start-up, for the preset.
+    void reloadFromFile();
+    // Keeps the other program's file aside, then writes the store's preset in its place. Returns
+    // why it failed; empty on success.
+    QString keepMine();
+    // Where the store last kept a file aside; empty when it has kept none.
+    QString keptCopyPath() const { return keptCopy; }
+
+    // The read brought values into their domains: the controller may hold them as they were.
+    bool presetChangedAtLoad() const { return changedAtLoad; }
+    // Removes the last good copy of the file (KeptCopy) once it has been used or its content
+    // saved anew.
+    void dropGoodCopy();
 
     QTimer *sendTimer;
     int sendCounter = 0;
@@ -55,6 +89,23 @@ signals:
     // The file read gave no usable preset, so the factory preset was loaded. keptCopy is where
     // the damaged file was set aside, empty when it was not.
     void signalFactoryPresetLoaded(const QString &path, const QString &reason, const QString &keptCopy);
+    // The file read held values outside their keys' domains; they were brought in, the file as
+    // it was kept at keptCopy (empty when it could not be kept yet).
+    void signalBroughtIntoDomain(const QString &path, const QStringList &keys, const QString &keptCopy);
+    // The file read is empty or damaged, and a good copy of it was kept before a rewrite in place
+    // was cut short. The factory preset is loaded meanwhile; nothing is written yet.
+    void signalGoodCopyFound(const QString &path, const QString &reason, const QString &copy);
+    // The file last saved could no longer be used: the preset is now at `to`, with its content.
+    // keptAside: where a different file found at `to` was kept, if any.
+    void signalLocationChanged(const QString &from, const QString &to, const QString &keptAside);
+    // A save while the editor runs failed: the file is behind.
+    void signalSaveFailed(const QString &path, const QString &reason);
+    // The file holds the store's preset.
+    void signalSaved(const QString &path);
+    // A save found the file changed by another program since the store read or saved it, and
+    // wrote nothing.
+    void signalChangedElsewhere(const QString &path);
+    void signalFileBehindChanged(bool behind);
 
 public slots:
     void slotSetJsonPath();
@@ -67,14 +118,22 @@ public slots:
     void slotSendPreset();
 
 private:
-    bool keepUnreadableFile();
+    void adoptFile(const FileStamp &now);
+    bool keepFormerContent();
+    void setBehind(bool nowBehind);
+    void saved();
 
     QVariantMap defaultMap;
     QString jsonPath;
-    // Where keepUnreadableFile() last set a damaged file aside.
+    QSettings *memory = nullptr;
+    // Where keepFormerContent() last set a file aside.
     QString keptCopy;
-    // The file as save() last wrote it: while it is still that, it holds nothing a write would lose.
-    FileStamp written;
-    // The file as it was when last set aside: while it is still that, it is kept already.
-    FileStamp keptFrom;
+    // The file as the store last read or wrote it: anything else is another program's doing.
+    FileStamp known;
+    bool knownValid = false;
+    // What the file holds that a write would lose, named as its copy is (KeptCopy); empty: nothing.
+    QString toKeep;
+    bool changedElsewhere = false;
+    bool behind = false;
+    bool changedAtLoad = false;
 };

@@ -279,3 +279,15 @@ QVariant PresetSchema::clamped(const QString &key, const QVariant &value) const
     const Parameter *parameter = find(key);
     return parameter ? parameter->domain.clamped(value) : value;
 }
+
+QVariantMap PresetSchema::withinDomains(QVariantMap preset, QStringList *changed) const
+{
+    for (auto it = preset.begin(); it != preset.end(); ++it) {
+        const Parameter *parameter = find(it.key());
+        if (!parameter || parameter->domain.contains(it.value()))
+            continue;
+        it.value() = parameter->domain.clamped(it.value());
+        changed->append(it.key());
+    }
+    return preset;
+}

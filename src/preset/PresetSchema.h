@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <QVariant>
 #include <QVector>
 
@@ -51,6 +53,10 @@ public:
     // A key the preset does not have is in no domain, and is left as it is by clamped().
     bool contains(const QString &key, const QVariant &value) const;
     QVariant clamped(const QString &key, const QVariant &value) const;
+    // The preset with each value outside its key's domain clamped, the keys of those values added
+    // to changed (in key order); values within their domains and keys the preset does not have
+    // stay as they are.
+    QVariantMap withinDomains(QVariantMap preset, QStringList *changed) const;
 
 private:
     PresetSchema();

@@ -3,7 +3,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -387,7 +389,14 @@ int SysExEncode::transmittedValue(const QVariant *value) const
     if (value->userType() == QMetaType::QString)
         return valueCodes.value(*static_cast<const QString *>(value->constData()), 0);
     // Numbers read from a preset file are not ints; doubles round, bools give 0 or 1, a value
-    // without a number 0.
+    // without a number 0. A double beyond int's range stops at its end: converting it as it is
+    // would be undefined.
+    if (value->userType() == QMetaType::Double || value->userType() == QMetaType::Float) {
+        const double number = value->toDouble();
+        if (std::isnan(number))
+            return 0;
+        return int(std::round(qBound(double(std::numeric_limits<int>::min()), number, double(std::numeric_limits<int>::max()))));
+    }
     return value->toInt();
 }
 

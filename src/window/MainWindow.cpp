@@ -6,21 +6,24 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/FirmwareDialogs.h"
 #include "dialogs/NoticeDialog.h"
-#include "dialogs/PresetNotices.h"
 #include "dialogs/SettingsDialog.h"
 #include "monitor/MidiMonitor.h"
 #include "preset/PresetInterface.h"
 #include "preset/SysExEncode.h"
 #include "ui_MainWindow.h"
 #include "widgets/AccessibleNames.h"
+#include "window/ApplicationIdentity.h"
 #include "window/ConnectionDisplay.h"
 #include "window/ControllerChoice.h"
 #include "window/EditorMenus.h"
+#include "window/FailedSaveNotice.h"
 #include "window/InterfaceFont.h"
+#include "window/OtherWriterQuestion.h"
 #include "window/PanelBinding.h"
 #include "window/PanelFocus.h"
 #include "window/PresetFileCommands.h"
 #include "window/PresetHistory.h"
+#include "window/PresetLoadNotices.h"
 #include "window/PresetSaveOnClose.h"
 #include "window/WindowPlacement.h"
 
@@ -38,9 +41,7 @@ MainWindow::MainWindow(QWidget *parent)
     , store(new PresetInterface(this))
     , ui(std::make_unique<Ui_MainWindow>())
 {
-    QCoreApplication::setApplicationName("N-Plank Editor");
-    QCoreApplication::setOrganizationName("OrvalixInstruments");
-    QCoreApplication::setOrganizationDomain("orvalix.com");
+    ApplicationIdentity::apply();
     // Identified by the names just set, so created after them.
     settings = new QSettings(this);
 
@@ -72,6 +73,8 @@ MainWindow::MainWindow(QWidget *parent)
     files = new PresetFileCommands(store, history, noticeDialog, settings, this);
     connect(history, &PresetHistory::presetRestored, binding, &PanelBinding::slotRecallJson);
     connect(files, &PresetFileCommands::presetReplaced, binding, &PanelBinding::slotRecallJson);
+    connect(new OtherWriterQuestion(store, history, noticeDialog, this), &OtherWriterQuestion::presetReloaded, binding,
+            &PanelBinding::slotRecallJson);
 
     editorMenus = new EditorMenus(this, settings, &toolTips,
                                   {dialogHosts, settingsForm->host(), firmware, history, files});
@@ -98,13 +101,13 @@ void MainWindow::slotConnectInterfaces()
     connect(encoder, &SysExEncode::signalEncodedPreset, device, &SysexManager::slotSendSysex, Qt::DirectConnection);
 }
 
+// What finding, reading and saving the file meets is told from the start.
 void MainWindow::readPreset()
 {
+    new PresetLoadNotices(store, noticeDialog, [this](const QString &path) { files->openPreset(path); }, this);
+    new FailedSaveNotice(store, noticeDialog, this);
+    store->setLocationMemory(settings);
     store->slotSetJsonPath();
-    connect(store, &PresetInterface::signalFactoryPresetLoaded, this,
-            [this](const QString &path, const QString &reason, const QString &keptCopy) {
-                noticeDialog->show(PresetNotices::factoryPresetLoaded(path, reason, keptCopy));
-            });
     presetSaving = new PresetSaveOnClose(store, noticeDialog, this);
     store->slotReadJson();
 }
@@ -182,7 +185,7 @@ void MainWindow::slotSendPreset()
 MidiMonitor *MainWindow::midiMonitor()
 {
     if (!monitor) {
-        monitor = new MidiMonitor(device, this);
+        monitor = new MidiMonitor(device, store, this);
         // Its tool tips follow the musician's switch, as the panel's do.
         followToolTipSwitch(monitor->findChildren<QWidget *>() << monitor);
     }

@@ -2,6 +2,7 @@
 
 #include "preset/BendRange.h"
 #include "preset/PresetInterface.h"
+#include "preset/PresetSchema.h"
 #include "window/PresetHistory.h"
 
 #include <QComboBox>
@@ -68,6 +69,14 @@ const RevertValue kRevertValues[] = {
     {"tilt_disabled_return", -1, nullptr, PanelBinding::RevertPreferences},
     {"on_thresh", 15, nullptr, PanelBinding::RevertPreferences},
 };
+
+// A stored number as the controls take it: within its key's domain first, so that no arithmetic
+// on it can overflow. A key the preset lacks reads as 0.
+int storedNumber(const QVariantMap &preset, const char *key)
+{
+    const auto stored = preset.constFind(QLatin1String(key));
+    return stored == preset.constEnd() ? 0 : PresetSchema::instance().clamped(QLatin1String(key), *stored).toInt();
+}
 
 // A number goes through the control's setValue, a text through the combo box's setCurrentText.
 void setControl(QWidget *control, const QVariant &value)
@@ -151,19 +160,18 @@ void PanelBinding::slotRecallJson(QVariantMap preset)
     slotDisconnectElements();
     for (int i = 0; i < controls.size(); ++i) {
         const ControlBinding &binding = kControlBindings[i];
-        const QVariant stored = preset.value(binding.key);
         switch (binding.conversion) {
         case Conversion::Text:
-            setControl(controls.at(i), stored.toString());
+            setControl(controls.at(i), preset.value(binding.key).toString());
             break;
         case Conversion::Channel:
-            setControl(controls.at(i), stored.toInt() + 1);
+            setControl(controls.at(i), storedNumber(preset, binding.key) + 1);
             break;
         case Conversion::BendRange:
-            setControl(controls.at(i), BendRange::semitonesFor(stored.toInt()));
+            setControl(controls.at(i), BendRange::semitonesFor(storedNumber(preset, binding.key)));
             break;
         case Conversion::Number:
-            setControl(controls.at(i), stored.toInt());
+            setControl(controls.at(i), storedNumber(preset, binding.key));
         }
     }
     slotConnectElements();

@@ -1,10 +1,12 @@
 #include "window/PresetFileCommands.h"
 
 #include "dialogs/NoticeDialog.h"
+#include "dialogs/PresetNotices.h"
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "preset/PresetMessageReader.h"
+#include "preset/PresetSchema.h"
 #include "preset/RegularFile.h"
 #include "preset/SysExEncode.h"
 #include "window/PresetHistory.h"
@@ -41,12 +43,6 @@ const QString kUnchanged = QStringLiteral(" Your current settings are unchanged.
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// A reason as a sentence of its own: system messages come without the full stop.
-QString sentence(const QString &reason)
-{
-    return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
 }
 
 // Why a file cannot be read, as the rest of a sentence.
@@ -144,14 +140,15 @@ void PresetFileCommands::openPreset(const QString &path)
                       QStringLiteral("%1 could not be opened. %2").arg(shown(path), reading.reason) + kUnchanged);
     replacePreset(reading.preset());
     remember(path);
+    if (!reading.broughtIntoDomain.isEmpty())
+        notices->show(PresetNotices::openedWithValuesBroughtIn(path, reading.broughtIntoDomain));
 }
 
 void PresetFileCommands::savePresetAs(const QString &path)
 {
-    const QVariantMap document{{PresetFile::presetMember, store->preset()}};
-    const QString problem = PresetFile::write(path, PresetFile::documentText(document));
+    const QString problem = PresetFile::writeDocument(path, {{PresetFile::presetMember, store->preset()}});
     if (!problem.isEmpty())
-        return refuse(QStringLiteral("Preset not saved"), QStringLiteral("%1 could not be written. %2").arg(shown(path), sentence(problem)));
+        return notices->show(PresetNotices::notSavedIn(path, problem));
     remember(path);
 }
 
@@ -161,7 +158,7 @@ void PresetFileCommands::exportSysEx(const QString &path)
     encoder.slotSysExEncodePreset(store->preset());
     const QString problem = PresetFile::write(path, encoder.sysexBuffer);
     if (!problem.isEmpty())
-        refuse(QStringLiteral("SysEx not exported"), QStringLiteral("%1 could not be written. %2").arg(shown(path), sentence(problem)));
+        refuse(QStringLiteral("SysEx not exported"), QStringLiteral("%1 could not be written. %2").arg(shown(path), PresetNotices::sentence(problem)));
 }
 
 // The message carries most of the preset: what it does not (the fourth CC stream, the keys'
@@ -181,7 +178,11 @@ void PresetFileCommands::importSysEx(const QString &path)
     if (!problem.isEmpty())
         return refuse(headline,
                       QStringLiteral("%1 cannot be imported: %2.").arg(shown(path), problem) + kUnchanged);
-    replacePreset(reader.presetOver(FactoryPreset::completed(store->preset())));
+    QStringList broughtIn;
+    replacePreset(PresetSchema::instance().withinDomains(reader.presetOver(FactoryPreset::completed(store->preset())),
+                                                         &broughtIn));
+    if (!broughtIn.isEmpty())
+        notices->show(PresetNotices::openedWithValuesBroughtIn(path, broughtIn));
 }
 
 // Stored as one step, written as the current preset at once, shown, and sent after the quiet

@@ -1,11 +1,10 @@
 #include "window/PresetSaveOnClose.h"
 
 #include "dialogs/PresetNotices.h"
-#include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
+#include "window/PresetPathChooser.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QWidget>
 
 PresetSaveOnClose::PresetSaveOnClose(PresetInterface *store, NoticeDialog *notices, QWidget *window)
     : QObject(window)
@@ -13,6 +12,12 @@ PresetSaveOnClose::PresetSaveOnClose(PresetInterface *store, NoticeDialog *notic
     , notices(notices)
     , window(window)
 {
+    connect(store, &PresetInterface::signalSaved, this, [this] {
+        if (closeWhenSaved) {
+            closeWhenSaved = false;
+            closeWindow();
+        }
+    });
 }
 
 bool PresetSaveOnClose::allowsClose()
@@ -20,11 +25,18 @@ bool PresetSaveOnClose::allowsClose()
     if (letGo)
         return true;
     // A second close while the musician is choosing waits for their choice.
-    if (asking)
+    if (asking || (closeWhenSaved && store->isChangedElsewhere()))
         return false;
+    closeWhenSaved = false;
     const QString reason = store->save();
     if (reason.isEmpty())
         return true;
+    // Another program has changed the file: the musician is asked whose preset counts, and the
+    // window closes once the file holds it.
+    if (store->isChangedElsewhere()) {
+        closeWhenSaved = true;
+        return false;
+    }
     ask(store->filePath(), reason);
     return false;
 }
@@ -53,23 +65,18 @@ void PresetSaveOnClose::ask(const QString &path, const QString &reason)
     notices->show(notice);
 }
 
-// The file chosen gets the same document the preset file would have had. Cancelling the file
-// dialog brings back the question it came from.
+// The file chosen gets the same document the preset file would have had, and is the preset file
+// from then on. Cancelling the file dialog brings back the question it came from.
 void PresetSaveOnClose::saveElsewhere(const QString &failedPath, const QString &failedReason)
 {
-    auto *dialog = new QFileDialog(window, "Save the Preset As", QFileInfo(store->filePath()).fileName(),
-                                   "Presets (*.json)");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix("json");
-    connect(dialog, &QFileDialog::fileSelected, this, &PresetSaveOnClose::saveAs);
-    connect(dialog, &QFileDialog::rejected, this, [this, failedPath, failedReason] { ask(failedPath, failedReason); });
-    dialog->open();
+    PresetPathChooser::ask(
+        window, store->filePath(), [this](const QString &path) { saveAs(path); },
+        [this, failedPath, failedReason] { ask(failedPath, failedReason); });
 }
 
 void PresetSaveOnClose::saveAs(const QString &path)
 {
-    const QString reason = PresetFile::write(path, PresetFile::documentText(store->jsonMap));
+    const QString reason = store->saveAs(path);
     if (!reason.isEmpty()) {
         ask(path, reason);
         return;

@@ -8,8 +8,9 @@ class PresetInterface;
 class QWidget;
 
 // Saves the preset when the window closes. When that fails the window stays open and the
-// musician chooses: try again (the same file), save the preset in another file, or quit
-// without saving.
+// musician chooses: try again (the same file), save the preset in another file (the preset file
+// from then on), or quit without saving. When another program has changed the file, the window
+// closes once the musician has said whose preset the file keeps.
 class PresetSaveOnClose : public QObject
 {
     Q_OBJECT
@@ -33,4 +34,5 @@ private:
     QWidget *window;
     bool asking = false;
     bool letGo = false; // saved elsewhere, or the musician chose to quit without saving
+    bool closeWhenSaved = false; // the close waits for the answer about another program's change
 };

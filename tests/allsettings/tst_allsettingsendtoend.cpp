@@ -5,6 +5,7 @@
 #include "allsettings/KeysPage.h"
 #include "allsettings/NumberField.h"
 #include "allsettings/SettingRow.h"
+#include "dialogs/NoticeDialog.h"
 #include "encodedPreset.h"
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
@@ -164,26 +165,45 @@ private slots:
         }
     }
 
-    // A file edited by hand: the window shows the value as stored and marks it; the panel, whose
-    // field cannot show it, leaves it alone, and nothing is changed until the musician does.
-    void aHandEditedFileShowsItsValueAsStoredAndMarked()
+    // A file edited by hand with values the N-Plank cannot take: they are brought into range at
+    // load, once, and the musician is told which; the window, the panel and All Settings alike,
+    // shows what the N-Plank then gets.
+    void aHandEditedFileIsBroughtIntoRangeAtLoad()
     {
         QVariantMap preset = FactoryPreset::values();
         preset["Controller_Key_0_Tilt_Control_Number"] = 200;
         preset["Keyboard_CC_00_Control_Number"] = 300;
+        preset["Keyboard_Global_USB_1_Channel"] = 16;
         openEditor(preset);
+        const NoticeDialog::Notice *notice = window->notices()->current();
+        QVERIFY(notice);
+        QCOMPARE(notice->headline, QString("Settings brought into range"));
+        for (const char *named : {"Key 1: Tilt control number", "CC stream 1: Control number", "Global: USB 1 channel",
+                                  "nplank.json.out-of-range"})
+            QVERIFY2(notice->message.contains(named), named);
+        QVERIFY(WindowChecks::pressNoticeButton(window->notices(), "OK"));
+
+        QCOMPARE(window->form()->midi_channel->value(), 16);
+        QCOMPARE(window->form()->pressure_cc->value(), 127);
         AllSettingsWindow *settings = openAllSettings();
         QVERIFY(settings);
         settings->showKey(0);
         auto *tilt = qobject_cast<NumberField *>(settings->editorOf("Controller_Key_0_Tilt_Control_Number"));
-        QCOMPARE(tilt->value(), 200);
-        QVERIFY(tilt->property("outOfDomain").toBool());
+        QCOMPARE(tilt->value(), 127);
+        QVERIFY(!tilt->property("outOfDomain").toBool());
         settings->showBlock(PresetSchema::Block::KeyboardStreams);
         SettingRow *pressure = settings->rowOf("Keyboard_CC_00_Control_Number");
-        QCOMPARE(qobject_cast<QSpinBox *>(pressure->editor())->value(), 300);
-        QVERIFY(!pressure->isInsideDomain());
-        QCOMPARE(stored("Controller_Key_0_Tilt_Control_Number"), QVariant(200.0));
-        QCOMPARE(stored("Keyboard_CC_00_Control_Number"), QVariant(300.0));
+        QCOMPARE(qobject_cast<QSpinBox *>(pressure->editor())->value(), 127);
+        QVERIFY(pressure->isInsideDomain());
+        QCOMPARE(stored("Controller_Key_0_Tilt_Control_Number"), QVariant(127));
+
+        // Not sent before: the N-Plank gets it once it is there.
+        connectController();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
+        const SimulatedController::Preset got = controller->presets().back();
+        QCOMPARE(received(got, "Keyboard_Global_USB_1_Channel").toInt(), 15);
+        QCOMPARE(received(got, "Keyboard_CC_00_Control_Number").toInt(), 127);
+        QCOMPARE(received(got, "Controller_Key_0_Tilt_Control_Number").toInt(), 127);
     }
 };
 

@@ -23,7 +23,7 @@ reached() {
     grep -qx 'F0 7E 7F 06 01 F7' "$work/controller.log" 2>/dev/null \
         && grep -qF '____New Output Devices: ("N-Plank")' "$work/program.log" \
         && grep -qF 'sysexManager: board connection true' "$work/program.log" \
-        && grep -qF 'incoming sysex message (126, 127, 6, 2,' "$work/program.log"
+        && grep -qF 'incoming sysex message 19 bytes F0 7E 7F 06 02' "$work/program.log"
 }
 
 result=1

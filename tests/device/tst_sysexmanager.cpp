@@ -352,6 +352,30 @@ private slots:
         QCOMPARE(versionSpy.count(), versions);
     }
 
+    // One reply per request: replies nobody asked for are turned away before they queue up, and
+    // the next request's reply is taken again.
+    void identityRepliesBeyondOnePerRequestAreIgnored()
+    {
+        SysexManager link;
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        auto controller = plugIn();
+        QVERIFY(versions.wait(kWaitMs));
+        QSignalSpy forwarded(&link, &SysexManager::signalControllerMessage);
+        for (int i = 0; i < 50; ++i)
+            controller->sendMessage(controller->identityReply());
+        const Bytes played = {0x90, 0x3C, 0x64};
+        controller->sendMessage(played);
+        QVERIFY(forwarded.wait(kWaitMs));
+        QCOMPARE(forwarded.count(), 1);
+        QCOMPARE(toBytes(forwarded[0][0].value<MidiMessage>().getRawData(), 3), toBytes(played));
+        QCOMPARE(versions.count(), 1);
+
+        link.slotSendDeviceQuery();
+        QVERIFY(versions.wait(kWaitMs));
+        QCOMPARE(versions.count(), 2);
+        QCOMPARE(controller->identityRequests(), 2);
+    }
+
     // Through the controller's real port: what it plays reaches the signal, in order.
     void whatTheControllerPlaysIsForwarded()
     {

@@ -5,6 +5,7 @@
 #include "device/SysexManager.h"
 #include "monitor/MidiMessageText.h"
 #include "monitor/MidiMonitor.h"
+#include "preset/PresetInterface.h"
 #include "ui_midiMonitorForm.h"
 
 #include <QApplication>
@@ -51,13 +52,14 @@ struct Monitored
 {
     explicit Monitored(bool open)
     {
-        monitor = new MidiMonitor(&link, &editor);
+        monitor = new MidiMonitor(&link, &store, &editor);
         if (open)
             monitor->open();
     }
 
     QWidget editor;
     SysexManager link;
+    PresetInterface store;
     MidiMonitor *monitor;
 };
 

@@ -1,14 +1,9 @@
 // The MIDI monitor in the real window, offscreen, listing what a simulated N-Plank plays.
 
-#include "device/SysexManager.h"
 #include "dialogs/DialogHosts.h"
-#include "monitor/MidiMonitor.h"
-#include "editorFixture.h"
-#include "simulatedController.h"
-#include "testBytes.h"
+#include "monitorFixture.h"
 #include "ui_MainWindow.h"
 #include "ui_midiMonitorForm.h"
-#include "window/MainWindow.h"
 #include "windowChecks.h"
 
 #include <QAction>
@@ -16,11 +11,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QtTest>
 
 #include <functional>
-#include <memory>
 
 // A way of closing the monitor.
 using Closing = std::function<void(MidiMonitor *)>;
@@ -38,24 +30,12 @@ QString line(const QString &channel, const QString &message, const QString &note
 
 }
 
-class TestMidiMonitor : public QObject, EditorFixture
+class TestMidiMonitor : public QObject, private MonitorFixture
 {
     Q_OBJECT
 
 private:
-    MidiMonitor *monitor = nullptr;
-    std::unique_ptr<QSignalSpy> arrived; // what the device link forwarded
-
     QStringList lines() const { return monitor->ui->messages->toPlainText().split('\n', Qt::SkipEmptyParts); }
-
-    // Plays the messages and waits until the device link has forwarded them all.
-    void play(const QList<QByteArray> &messages)
-    {
-        const int before = arrived->count();
-        for (const QByteArray &message : messages)
-            controller->sendMessage(toVector(message));
-        QVERIFY(waitForSignals(*arrived, before + messages.size()));
-    }
 
     void openMonitor()
     {
@@ -73,23 +53,11 @@ private:
 private slots:
     void init()
     {
-        makeHome(false);
-        startEditor(Show::Active);
-        monitor = window->midiMonitor();
-        QVERIFY(monitor);
+        startMonitor();
         monitor->setRefreshInterval(1);
-
-        QSignalSpy version(window->sysexManager(), &SysexManager::signalFWVersionNum);
-        plugIn();
-        QVERIFY(waitForSignals(version, 1));
-        arrived = std::make_unique<QSignalSpy>(window->sysexManager(), &SysexManager::signalControllerMessage);
     }
 
-    void cleanup()
-    {
-        arrived.reset();
-        tearDown();
-    }
+    void cleanup() { stopMonitor(); }
 
     // A window of its own: nothing dims the panel, which still takes the musician's edits.
     void opensBesideThePanel()

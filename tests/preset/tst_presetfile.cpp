@@ -1,11 +1,18 @@
 #include "fileFaults.h"
 #include "preset/FactoryPreset.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetFile.h"
+#include "preset/PresetSchema.h"
+#include "preset/ResourceFolder.h"
 #include "testFiles.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+
+#include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,13 +30,67 @@ QVariantMap changedPreset()
     return preset;
 }
 
+const QByteArray kFormerPreset = "{}";
+
+// The child side of killedDuringARewriteInPlaceLeavesTheLastGoodContent: rewrites the file in
+// place, says so once it is emptied, and waits there to be killed.
+const char kRewriteInPlace[] = "NPLANK_TEST_REWRITE_IN_PLACE";
+const char kUserDataFolder[] = "NPLANK_TEST_USER_DATA";
+const char kEmptied[] = "emptied";
+const char kSkipped[] = "still root";
+constexpr int kWaitMs = 10000;
+
+int rewriteUntilKilled(const QString &path)
+{
+    ResourceFolder::setUserDataOverride(qEnvironmentVariable(kUserDataFolder));
+    UnprivilegedScope unprivileged;
+    if (!unprivileged.isUnprivileged()) {
+        std::printf("%s\n", kSkipped);
+        return 0;
+    }
+    PresetFile::setInPlacePause([] {
+        std::printf("%s\n", kEmptied);
+        std::fflush(stdout);
+        ::pause();
+    });
+    PresetFile::write(path, kValidPreset);
+    return 0;
+}
+
+// The presets folder read-only, its file writable by anyone, as an unprivileged user meets them;
+// with room for a copy in the user's data folder, or none.
+void closePresetsFolder(PresetFolder &folder, bool roomForACopy)
+{
+    writeFile(folder.path(), kFormerPreset);
+    QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x6666));
+    if (roomForACopy) {
+        QVERIFY(QDir().mkpath(folder.userData()));
+        QFile::setPermissions(folder.userData(), QFileDevice::Permissions(0x7777));
+    }
+    QFile::setPermissions(QFileInfo(folder.path()).path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
+}
+
+// A value its key can hold, other than the factory's.
+QVariant otherValue(const QString &key, const QVariant &factory)
+{
+    const ParameterDomain &domain = PresetSchema::instance().find(key)->domain;
+    if (domain.kind() == ParameterDomain::Kind::Text)
+        return QStringLiteral("Changed");
+    if (domain.kind() == ParameterDomain::Kind::Label) {
+        const QStringList labels = domain.labelTexts();
+        return labels.first() == factory.toString() ? labels.last() : labels.first();
+    }
+    return factory.toInt() == domain.maximum() ? domain.minimum() : domain.maximum();
+}
+
 // The first half of the factory keys, with values no factory key has.
 QVariantMap halfPreset()
 {
     QVariantMap half;
     const QVariantMap defaults = FactoryPreset::values();
     for (auto it = defaults.cbegin(); it != defaults.cend() && half.size() < defaults.size() / 2; ++it)
-        half.insert(it.key(), it.value().userType() == QMetaType::QString ? QVariant("Changed") : QVariant(-7));
+        half.insert(it.key(), otherValue(it.key(), it.value()));
     return half;
 }
 
@@ -119,18 +180,50 @@ private slots:
         QCOMPARE(reading.preset(), FactoryPreset::values());
     }
 
-    // Wrong types reach the preset as they are: the controls and the encoder clamp them.
-    void valuesOfTheWrongKindAreNotReplaced()
+    // What the reading gives is what the controller gets: a value its key cannot hold is brought
+    // to the nearest it can (the factory's, for a value of the wrong kind), and named.
+    void valuesOutsideTheirDomainsAreBroughtIn_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("written"); // as the file holds it
+        QTest::addColumn<QVariant>("read");
+        const QVariantMap factory = FactoryPreset::values();
+        QTest::newRow("channel 17, stored as 16") << "Keyboard_Global_USB_1_Channel" << QByteArray("16") << QVariant(15);
+        QTest::newRow("CC 200") << "Keyboard_CC_00_Control_Number" << QByteArray("200") << QVariant(127);
+        QTest::newRow("-1 where it means nothing") << "Controller_Key_3_Note_Number" << QByteArray("-1") << QVariant(0);
+        QTest::newRow("256 in a byte") << "Globals_On_Thresh" << QByteArray("256") << QVariant(255);
+        QTest::newRow("65536 in two bytes") << "Keyboard_CC_00_Gain" << QByteArray("65536") << QVariant(65535);
+        QTest::newRow("largest 64-bit number") << "Keyboard_Global_USB_1_Channel" << QByteArray("9223372036854775807")
+                                               << QVariant(15);
+        QTest::newRow("beyond 64 bits") << "Globals_Gain" << QByteArray("1e300") << QVariant(255);
+        QTest::newRow("a fraction") << "Globals_Gain" << QByteArray("63.6") << QVariant(64);
+        QTest::newRow("a text in a number") << "Keyboard_CC_00_Gain" << QByteArray("\"loud\"")
+                                            << factory.value("Keyboard_CC_00_Gain");
+        QTest::newRow("nothing") << "Globals_On_Thresh" << QByteArray("null") << factory.value("Globals_On_Thresh");
+        QTest::newRow("a number for a label") << "Keyboard_Velocity_Curve" << QByteArray("2") << QVariant("Sine");
+    }
+    void valuesOutsideTheirDomainsAreBroughtIn()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, written);
+        QFETCH(QVariant, read);
+        PresetFolder folder;
+        writeFile(folder.path(), "{\"Preset\": {\"" + key.toLatin1() + "\": " + written + ", \"Unknown_Key\": 1e300}}");
+        const PresetFile::Reading reading = PresetFile::read(folder.path());
+        QCOMPARE(reading.problem, Problem::None);
+        QCOMPARE(reading.preset().value(key), read);
+        QCOMPARE(reading.broughtIntoDomain, QStringList{key});
+        QCOMPARE(reading.preset().value("Unknown_Key"), QVariant(1e300));
+        QCOMPARE(reading.preset().size(), FactoryPreset::values().size() + 1);
+    }
+
+    void valuesWithinTheirDomainsAreTakenAsTheyAre()
     {
         PresetFolder folder;
-        writeFile(folder.path(), "{\"Preset\": {\"Keyboard_CC_00_Gain\": \"loud\", \"Globals_Gain\": 1e300, "
-                                 "\"Keyboard_Pitch_Bend_Gain\": 2147483647, \"Globals_On_Thresh\": null}}");
-        const QVariantMap preset = PresetFile::read(folder.path()).preset();
-        QCOMPARE(preset.value("Keyboard_CC_00_Gain").toString(), QStringLiteral("loud"));
-        QCOMPARE(preset.value("Globals_Gain").toDouble(), 1e300);
-        QCOMPARE(preset.value("Keyboard_Pitch_Bend_Gain").toDouble(), 2147483647.0);
-        QVERIFY(preset.contains("Globals_On_Thresh"));
-        QCOMPARE(preset.size(), FactoryPreset::values().size());
+        writeFile(folder.path(), PresetFile::documentText({{"Preset", changedPreset()}}));
+        const PresetFile::Reading reading = PresetFile::read(folder.path());
+        QCOMPARE(reading.broughtIntoDomain, QStringList());
+        compareValues(reading.preset(), changedPreset());
     }
 
     void refusesWhatIsNoRegularFile_data()
@@ -206,15 +299,12 @@ private slots:
         QCOMPARE(folder.files(), QStringList{"nplank.json"});
     }
 
-    // A file prepared for the musician in a folder they cannot write to is still saved, in place.
+    // A file prepared for the musician in a folder they cannot write to is still saved, in place,
+    // its last good content kept in the user's data folder while it is rewritten.
     void writableFileInReadOnlyFolderIsSaved()
     {
         PresetFolder folder;
-        const QString presets = QFileInfo(folder.path()).path();
-        writeFile(folder.path(), "{}");
-        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x6666));
-        QFile::setPermissions(presets, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-        QFile::setPermissions(folder.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
+        closePresetsFolder(folder, true);
         QString reason;
         {
             UnprivilegedScope unprivileged;
@@ -222,10 +312,58 @@ private slots:
                 QSKIP("Cannot leave root here, and root may write in any folder");
             reason = PresetFile::write(folder.path(), kValidPreset);
         }
-        QFile::setPermissions(presets, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(reason, QString());
         QCOMPARE(readFile(folder.path()), kValidPreset);
         QCOMPARE(folder.files(), QStringList{"nplank.json"});
+        QVERIFY(!QFileInfo::exists(KeptCopy::lastGoodPath(folder.path())));
+    }
+
+    // Without a place for that copy, the file is not emptied for a rewrite that could be cut short.
+    void inPlaceRewriteWithoutRoomForACopyIsRefused()
+    {
+        PresetFolder folder;
+        closePresetsFolder(folder, false);
+        QString reason;
+        {
+            UnprivilegedScope unprivileged;
+            if (!unprivileged.isUnprivileged())
+                QSKIP("Cannot leave root here, and root may write in any folder");
+            reason = PresetFile::write(folder.path(), kValidPreset);
+        }
+        QVERIFY(reason.startsWith("No copy of it could be kept"));
+        QCOMPARE(readFile(folder.path()), kFormerPreset);
+    }
+
+    // A rewrite in place killed where a slow disk takes its time, just after the file was
+    // emptied: each time, the last good content is there to be offered at the next start.
+    void killedDuringARewriteInPlaceLeavesTheLastGoodContent()
+    {
+        PresetFolder folder;
+        closePresetsFolder(folder, true);
+        for (int round = 0; round < 3; ++round) {
+            const QByteArray before = PresetFile::documentText({{"Preset", QVariantMap{{"Globals_Gain", round}}}});
+            QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x6666));
+            writeFile(folder.path(), before);
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(kRewriteInPlace, folder.path());
+            environment.insert(kUserDataFolder, folder.userData());
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), QStringList());
+            QVERIFY(child.waitForStarted(kWaitMs));
+            QByteArray output;
+            while (!output.contains(kEmptied) && child.waitForReadyRead(kWaitMs))
+                output += child.readAllStandardOutput();
+            if (output.contains(kSkipped))
+                QSKIP("Cannot leave root here, and root may write in any folder");
+            QVERIFY2(output.contains(kEmptied), output.constData());
+            child.kill();
+            QVERIFY(child.waitForFinished(kWaitMs));
+
+            QCOMPARE(PresetFile::read(folder.path()).problem, Problem::Empty);
+            QCOMPARE(readFile(KeptCopy::lastGoodPath(folder.path())), before);
+        }
     }
 
     void failingWriteSaysWhyAndKeepsTheOldFile_data()
@@ -253,5 +391,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPresetFile)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString rewritten = qEnvironmentVariable(kRewriteInPlace);
+    if (!rewritten.isEmpty())
+        return rewriteUntilKilled(rewritten);
+    TestPresetFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_presetfile.moc"

@@ -1,5 +1,6 @@
 #include "fileFaults.h"
 #include "preset/FactoryPreset.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
 #include "testFiles.h"
@@ -18,6 +19,13 @@ void edit(PresetInterface &store, const QString &key, const QVariant &value)
 {
     store.restartSendDelay();
     store.slotStoreJson(key, value);
+}
+
+// As the window does at start-up: the file found, then read.
+void readAtStart(PresetInterface &store)
+{
+    store.slotSetJsonPath();
+    store.slotReadJson();
 }
 
 QVariantMap presetOf(const QVariantMap &document)
@@ -133,8 +141,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), content);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
 
         store.slotWriteJson();
         QCOMPARE(readFile(folder.path()), written);
@@ -263,8 +270,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), content);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         store.slotStoreJson(QStringLiteral("Keyboard_Velocity_Curve"), QStringLiteral("Sine"));
         store.slotWriteJson();
         store.slotWriteJson();
@@ -301,8 +307,7 @@ private slots:
         writeFile(folder.path(), content);
         PresetInterface store;
         QSignalSpy loaded(&store, &PresetInterface::signalFactoryPresetLoaded);
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QCOMPARE(loaded.count(), told ? 1 : 0);
         if (told) {
             QCOMPARE(loaded.first().at(0).toString(), folder.path());
@@ -325,8 +330,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         QSignalSpy sent(&store, &PresetInterface::signalSendEncodedJson);
         const auto savedGain = [&folder] {
             return QJsonDocument::fromJson(readFile(folder.path())).toVariant().toMap().value("Preset").toMap().value("Keyboard_CC_00_Gain");
@@ -345,7 +349,8 @@ private slots:
         }
     }
 
-    // Another program may damage the file while the editor runs: the next save keeps it first.
+    // Another program may damage the file while the editor runs: the next save asks first, and
+    // keeping the store's preset keeps the damaged file beside it.
     void fileDamagedAfterASaveIsKeptBeforeItIsReplaced_data()
     {
         QTest::addColumn<bool>("inPlace");
@@ -358,8 +363,7 @@ private slots:
         PresetFolder folder;
         writeFile(folder.path(), kStoredFile);
         PresetInterface store;
-        store.slotSetJsonPath();
-        store.slotReadJson();
+        readAtStart(store);
         store.slotWriteJson();
 
         const QByteArray damaged = "{\"Preset\": ";
@@ -370,7 +374,11 @@ private slots:
             QCOMPARE(::rename(QFile::encodeName(folder.path("other")).constData(), QFile::encodeName(folder.path()).constData()), 0);
         }
         edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 100);
+        QSignalSpy asked(&store, &PresetInterface::signalChangedElsewhere);
         store.slotWriteJson();
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(readFile(folder.path()), damaged);
+        QVERIFY(store.keepMine().isEmpty());
         QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.unreadable"}));
         QCOMPARE(readFile(folder.path("nplank.json.unreadable")), damaged);
         QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
@@ -426,6 +434,231 @@ private slots:
         QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.unreadable"}));
         QCOMPARE(readFile(folder.path("nplank.json.unreadable")), content);
         QCOMPARE(readFile(folder.path()), content);
+    }
+
+    // Saves while the editor runs
+
+    // A save that fails is told each time (the window decides what to tell again), and the file
+    // is behind until a save succeeds; the edit stays in the store meanwhile.
+    void failedSaveIsToldAndTheFileIsBehindUntilOneSucceeds()
+    {
+        PresetFolder folder;
+        writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        readAtStart(store);
+        QSignalSpy failed(&store, &PresetInterface::signalSaveFailed);
+        QSignalSpy behind(&store, &PresetInterface::signalFileBehindChanged);
+        QSignalSpy saved(&store, &PresetInterface::signalSaved);
+        edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 127);
+        for (int attempt = 0; attempt < 2; ++attempt)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot write "));
+        {
+            FileSizeLimit limit(1000);
+            store.slotWriteJson();
+            store.slotWriteJson();
+        }
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.first().at(0).toString(), folder.path());
+        QVERIFY(!failed.first().at(1).toString().isEmpty());
+        QVERIFY(store.isFileBehind());
+        QCOMPARE(behind.count(), 1);
+        QCOMPARE(readFile(folder.path()), kStoredFile);
+        QCOMPARE(saved.count(), 0);
+
+        store.slotWriteJson();
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(!store.isFileBehind());
+        QCOMPARE(behind.count(), 2);
+        QCOMPARE(presetOf(QJsonDocument::fromJson(readFile(folder.path())).toVariant().toMap()).value("Keyboard_CC_00_Gain").toInt(), 127);
+    }
+
+    // What another program made of the file since the store read or wrote it is never written
+    // over unasked: the store waits for one of the three answers, and writes nothing meanwhile.
+    void fileChangedByAnotherProgramIsNotWrittenOverUnasked_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("answer");
+        for (const char *change : {"edited", "replaced", "made where there was none"})
+            for (const char *answer : {"reload theirs", "keep mine", "save mine elsewhere"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(change, answer))) << change << answer;
+    }
+    void fileChangedByAnotherProgramIsNotWrittenOverUnasked()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, answer);
+        PresetFolder folder;
+        const bool hadFile = change != "made where there was none";
+        if (hadFile)
+            writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        readAtStart(store);
+        QVariantMap theirs = FactoryPreset::values();
+        theirs.insert("Keyboard_Global_USB_1_Channel", 9);
+        const QByteArray theirFile = PresetFile::documentText({{"Preset", theirs}});
+        if (change == "replaced") {
+            writeFile(folder.path("other"), theirFile);
+            QCOMPARE(::rename(QFile::encodeName(folder.path("other")).constData(), QFile::encodeName(folder.path()).constData()), 0);
+        } else {
+            writeFile(folder.path(), theirFile);
+        }
+        edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 127);
+        QSignalSpy asked(&store, &PresetInterface::signalChangedElsewhere);
+        QSignalSpy failed(&store, &PresetInterface::signalSaveFailed);
+        store.slotWriteJson();
+        store.slotWriteJson();
+        QVERIFY(!store.save().isEmpty());
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(store.isChangedElsewhere());
+        QVERIFY(store.isFileBehind());
+        QCOMPARE(readFile(folder.path()), theirFile);
+
+        const QString elsewhere = folder.dir.filePath("mine.json");
+        if (answer == "reload theirs") {
+            store.reloadFromFile();
+            QCOMPARE(presetOf(store).value("Keyboard_Global_USB_1_Channel").toInt(), 9);
+            QCOMPARE(presetOf(store).value("Keyboard_CC_00_Gain").toInt(), 100);
+        } else if (answer == "keep mine") {
+            QVERIFY(store.keepMine().isEmpty());
+            QCOMPARE(store.keptCopyPath(), folder.path("nplank.json.theirs"));
+            QCOMPARE(readFile(store.keptCopyPath()), theirFile);
+            QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
+        } else {
+            QVERIFY(store.saveAs(elsewhere).isEmpty());
+            QCOMPARE(store.filePath(), elsewhere);
+            QCOMPARE(readFile(elsewhere), PresetFile::documentText(store.jsonMap));
+            QCOMPARE(readFile(folder.path()), theirFile);
+        }
+        QVERIFY(!store.isChangedElsewhere());
+        QVERIFY(!store.isFileBehind());
+        // From then on the store saves as before.
+        edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 90);
+        store.slotWriteJson();
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(readFile(store.filePath()), PresetFile::documentText(store.jsonMap));
+    }
+
+    // A file deleted meanwhile holds nothing to lose: the save makes it again.
+    void fileDeletedByAnotherProgramIsWrittenAgain()
+    {
+        PresetFolder folder;
+        writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        readAtStart(store);
+        QVERIFY(QFile::remove(folder.path()));
+        QSignalSpy asked(&store, &PresetInterface::signalChangedElsewhere);
+        store.slotWriteJson();
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
+    }
+
+    // Loading
+
+    void valuesOutOfRangeAreBroughtInOnceAndTheFileKeptAsItWas()
+    {
+        PresetFolder folder;
+        QVariantMap preset = FactoryPreset::values();
+        preset.insert("Keyboard_Global_USB_1_Channel", 16);
+        preset.insert("Keyboard_CC_00_Control_Number", 200);
+        const QByteArray original = PresetFile::documentText({{"Preset", preset}});
+        writeFile(folder.path(), original);
+        PresetInterface store;
+        QSignalSpy broughtIn(&store, &PresetInterface::signalBroughtIntoDomain);
+        readAtStart(store);
+        QCOMPARE(broughtIn.count(), 1);
+        QCOMPARE(broughtIn.first().at(1).toStringList(),
+                 QStringList({"Keyboard_CC_00_Control_Number", "Keyboard_Global_USB_1_Channel"}));
+        QCOMPARE(broughtIn.first().at(2).toString(), folder.path("nplank.json.out-of-range"));
+        QCOMPARE(readFile(folder.path("nplank.json.out-of-range")), original);
+        QVERIFY(store.presetChangedAtLoad());
+        QCOMPARE(presetOf(store).value("Keyboard_Global_USB_1_Channel"), QVariant(15));
+        QCOMPARE(presetOf(store).value("Keyboard_CC_00_Control_Number"), QVariant(127));
+        QCOMPARE(readFile(folder.path()), PresetFile::documentText(store.jsonMap));
+
+        PresetInterface again;
+        QSignalSpy broughtInAgain(&again, &PresetInterface::signalBroughtIntoDomain);
+        again.slotSetJsonPath();
+        again.slotReadJson();
+        QCOMPARE(broughtInAgain.count(), 0);
+        QVERIFY(!again.presetChangedAtLoad());
+        QCOMPARE(folder.files(), (QStringList{"nplank.json", "nplank.json.out-of-range"}));
+    }
+
+    // A rewrite in place cut short leaves the file empty (or damaged) and its last good content
+    // kept: the store offers it and writes nothing until asked to.
+    void emptiedFileWithItsLastGoodContentKeptOffersIt_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("copyKept");
+        QTest::newRow("empty, copy kept") << QByteArray() << true;
+        QTest::newRow("cut short, copy kept") << kStoredFile.left(40) << true;
+        QTest::newRow("empty, no copy") << QByteArray() << false;
+    }
+    void emptiedFileWithItsLastGoodContentKeptOffersIt()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, copyKept);
+        PresetFolder folder;
+        writeFile(folder.path(), content);
+        if (copyKept)
+            QCOMPARE(KeptCopy::keepLastGood(folder.path(), kStoredFile), QString());
+        PresetInterface store;
+        QSignalSpy offered(&store, &PresetInterface::signalGoodCopyFound);
+        QSignalSpy factory(&store, &PresetInterface::signalFactoryPresetLoaded);
+        readAtStart(store);
+        QCOMPARE(offered.count(), copyKept ? 1 : 0);
+        QCOMPARE(factory.count(), !copyKept && !content.isEmpty() ? 1 : 0);
+        QCOMPARE(presetOf(store), FactoryPreset::values());
+        QCOMPARE(readFile(folder.path()), content);
+        if (!copyKept)
+            return;
+        QCOMPARE(offered.first().at(0).toString(), folder.path());
+        QCOMPARE(offered.first().at(2).toString(), KeptCopy::lastGoodPath(folder.path()));
+        QCOMPARE(readFile(offered.first().at(2).toString()), kStoredFile);
+    }
+
+    // The indented layout of a file near the size limit can pass it: such a file is written
+    // compact, and read again as it was.
+    void aFileNearTheLimitIsSavedSoThatItCanBeReadAgain()
+    {
+        PresetFolder folder;
+        const QByteArray head = "{\"Other\":[";
+        const QByteArray preset = QJsonDocument::fromVariant(QVariantMap{{"Preset", FactoryPreset::values()}})
+                                      .toJson(QJsonDocument::Compact);
+        const QByteArray tail = "0]," + preset.mid(1);
+        const int zeros = int((PresetFile::maxFileSize - 1 - head.size() - tail.size()) / 2);
+        QByteArray content = head + QByteArray(zeros * 2, ',');
+        for (int i = 0; i < zeros; ++i)
+            content[head.size() + 2 * i] = '0';
+        content += tail;
+        content.insert(head.size(), QByteArray(PresetFile::maxFileSize - 1 - content.size(), ' '));
+        QCOMPARE(content.size(), int(PresetFile::maxFileSize - 1));
+        writeFile(folder.path(), content);
+
+        PresetInterface store;
+        readAtStart(store);
+        QCOMPARE(store.jsonMap.value("Other").toList().size(), zeros + 1);
+        edit(store, QStringLiteral("Keyboard_CC_00_Gain"), 127);
+        QCOMPARE(store.save(), QString());
+        QVERIFY(QFileInfo(folder.path()).size() <= PresetFile::maxFileSize);
+        QVERIFY(PresetFile::documentText(store.jsonMap).size() <= PresetFile::maxFileSize);
+
+        const PresetFile::Reading reading = PresetFile::read(folder.path());
+        QCOMPARE(reading.problem, PresetFile::Problem::None);
+        QCOMPARE(reading.document, store.jsonMap);
+    }
+
+    // A document that not even compact writing brings under the limit is not written: the file
+    // stays readable, and the save says why.
+    void aDocumentTooLargeToBeReadAgainIsNotWritten()
+    {
+        PresetFolder folder;
+        writeFile(folder.path(), kStoredFile);
+        PresetInterface store;
+        readAtStart(store);
+        store.jsonMap.insert("Other", QString(PresetFile::maxFileSize, QLatin1Char('x')));
+        QVERIFY(!store.save().isEmpty());
+        QCOMPARE(readFile(folder.path()), kStoredFile);
     }
 
     // Storing edits

@@ -3,6 +3,7 @@
 #include "preset/PresetSchema.h"
 #include "preset/SysExEncode.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QtTest>
 
@@ -80,6 +81,42 @@ private slots:
         const QVariantMap factory = FactoryPreset::values();
         for (auto it = factory.cbegin(); it != factory.cend(); ++it)
             QVERIFY2(schema().contains(it.key(), it.value()), qPrintable(it.key()));
+    }
+
+    // As the preset file holds them: read back from JSON, every factory value is still in its domain.
+    void everyFactoryValueReadFromJsonIsInItsDomain()
+    {
+        const QVariantMap read =
+            QJsonDocument::fromJson(QJsonDocument::fromVariant(FactoryPreset::values()).toJson()).toVariant().toMap();
+        QStringList changed;
+        QCOMPARE(schema().withinDomains(read, &changed), read);
+        QCOMPARE(changed, QStringList());
+    }
+
+    // Each value outside its domain is brought in and named once; the rest, and keys the preset
+    // does not know, stay as they are.
+    void withinDomainsNamesWhatItChanged()
+    {
+        QVariantMap preset = FactoryPreset::values();
+        preset.insert("Keyboard_Global_USB_1_Channel", 16);
+        preset.insert("Controller_Key_3_Tilt_Control_Number", 200.0);
+        preset.insert("Globals_On_Thresh", 9223372036854775807.0);
+        preset.insert("Globals_Gain", 63.6);
+        preset.insert("Keyboard_Velocity_Gain", QStringLiteral("loud"));
+        preset.insert("Some_Other_Key", 1e300);
+        QStringList changed;
+        const QVariantMap within = schema().withinDomains(preset, &changed);
+        QCOMPARE(changed, QStringList({"Controller_Key_3_Tilt_Control_Number", "Globals_Gain", "Globals_On_Thresh",
+                                       "Keyboard_Global_USB_1_Channel", "Keyboard_Velocity_Gain"}));
+        QCOMPARE(within.value("Keyboard_Global_USB_1_Channel"), QVariant(15));
+        QCOMPARE(within.value("Controller_Key_3_Tilt_Control_Number"), QVariant(127));
+        QCOMPARE(within.value("Globals_On_Thresh"), QVariant(255));
+        QCOMPARE(within.value("Globals_Gain"), QVariant(64));
+        QCOMPARE(within.value("Keyboard_Velocity_Gain"), FactoryPreset::values().value("Keyboard_Velocity_Gain"));
+        QCOMPARE(within.value("Some_Other_Key"), QVariant(1e300));
+        for (const QString &key : FactoryPreset::values().keys())
+            if (!changed.contains(key))
+                QCOMPARE(within.value(key), preset.value(key));
     }
 
     // One rule names every field; within a section, no two fields read alike.
@@ -234,6 +271,14 @@ private slots:
         QTest::newRow("velocity off") << "Controller_Key_0_Note_Velocity" << QVariant(-1) << true << QVariant(-1);
         QTest::newRow("velocity -2") << "Controller_Key_0_Note_Velocity" << QVariant(-2) << false << QVariant(-1);
         QTest::newRow("pressure CC off") << "Keyboard_CC_00_Control_Number" << QVariant(-1) << true << QVariant(-1);
+        // A JSON file's whole numbers, negative ones too, arrive as qlonglong.
+        QTest::newRow("velocity off from a file") << "Controller_Key_0_Note_Velocity" << QVariant(qint64(-1)) << true
+                                                  << QVariant(-1);
+        QTest::newRow("largest qlonglong from a file") << "Keyboard_Global_USB_1_Channel"
+                                                       << QVariant(std::numeric_limits<qint64>::max()) << false
+                                                       << QVariant(15);
+        QTest::newRow("largest qulonglong") << "Globals_On_Thresh" << QVariant(std::numeric_limits<quint64>::max())
+                                            << false << QVariant(255);
         QTest::newRow("CC stream 3 has no off") << "Keyboard_CC_02_Control_Number" << QVariant(-1) << false << QVariant(0);
         QTest::newRow("a fraction") << "Globals_On_Thresh" << QVariant(63.6) << false << QVariant(64);
         QTest::newRow("huge") << "Globals_On_Thresh" << QVariant(huge) << false << QVariant(255);

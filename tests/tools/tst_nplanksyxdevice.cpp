@@ -46,10 +46,11 @@ QByteArray presetFile(const QVariantMap &preset)
 }
 
 // The message the encoder builds for the preset a preset file holds, read as the editor reads it.
-QByteArray encodedPreset(const QByteArray &file)
+// The message the editor sends for the preset file, read as the editor reads it.
+QByteArray editorMessage(const QString &path)
 {
     SysExEncode encoder;
-    encoder.slotSysExEncodePreset(QJsonDocument::fromJson(file).toVariant().toMap().value("Preset").toMap());
+    encoder.slotSysExEncodePreset(PresetFile::read(path).preset());
     return encoder.sysexBuffer;
 }
 
@@ -195,20 +196,34 @@ private slots:
         preset.insert("Keyboard_Global_USB_1_Channel", 6);
         preset.insert("Keyboard_Velocity_Curve", "Custom 2");
         preset.insert("Keyboard_CC_00_Gain", 300);
-        preset.remove("Globals_Gain"); // a missing key goes out as the editor sends it
+        preset.remove("Globals_Gain"); // a missing key goes out as the editor sends it: the factory's
         const QByteArray file = presetFile(preset);
         const QString presetPath = path("live set.json");
         writeFile(presetPath, file);
 
         const Run run = runAgainst(kUsbController, QStringList {"send", presetPath} + kPatient);
-        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.err),
+                 "nplank-syx: " + presetPath + " lacks 1 key: Globals_Gain; taken from the factory preset\n");
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QString::fromUtf8(run.out),
                  "the N-Plank took the preset in " + presetPath + " (1 SysEx message, 561 bytes) " + kThroughItsDevice + "\n");
         const QList<QByteArray> messages = received();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0), kIdentityRequest);
-        QCOMPARE(messages.at(1).toHex(' '), encodedPreset(file).toHex(' '));
+        QCOMPARE(messages.at(1).toHex(' '), editorMessage(presetPath).toHex(' '));
+    }
+
+    // Strict, a preset file that lacks keys is refused before anything goes to the N-Plank.
+    void strictlySendsOnlyACompletePreset()
+    {
+        const QString presetPath = path("partial.json");
+        writeFile(presetPath, "{\"Preset\": {}}");
+        const Run run = runAgainst(kUsbController, QStringList {"send", presetPath, "--strict"} + kPatient);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("nplank-syx: " + presetPath.toUtf8() + " is not a complete preset: it lacks 494 keys: "),
+                 run.err.constData());
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(received().isEmpty());
     }
 
     void sendsASysExFileWhole_data()

@@ -1,6 +1,7 @@
 // nplank-syx encode and inspect, run as the user runs them.
 #include "companion.h"
 #include "fileFaults.h"
+#include "device/FirmwareFile.h"
 #include "preset/FactoryPreset.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
@@ -8,6 +9,8 @@
 #include "testFiles.h"
 
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,9 +85,9 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
         const QStringList lines = QString::fromUtf8(run.out).split('\n');
-        for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [-o OUT.syx]",
+        for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [--strict] [-o OUT.syx]",
                                        "inspect MESSAGE.syx", "ports", "identify [--timeout MS]",
-                                       "send FILE [--timeout MS] [--rate BYTES_PER_MS]"}) {
+                                       "send FILE [--strict] [--timeout MS] [--rate BYTES_PER_MS]"}) {
             const int at = lines.indexOf(QString("  nplank-syx ") + command);
             QVERIFY2(at >= 0, command);
             QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,
@@ -97,6 +100,7 @@ private slots:
         QTest::addColumn<QVariantMap>("edits");
         QTest::addColumn<bool>("toStandardOutput");
         QTest::addColumn<QStringList>("expectedLines"); // among the 457 lines of inspect
+        QTest::addColumn<QString>("told");              // on standard error
 
         QTest::newRow("factory preset")
             << QVariantMap() << false
@@ -104,7 +108,10 @@ private slots:
                             "Keyboard_CC_00_Gain 100", "Controller_Key_24_Note_Number 84",
                             "Controller_Bend_Pad_00_Note_Number 127", "CV_In_CV_2_CC_Number 127",
                             "CV_In_CV_1_MIDI_Output_Device 2", "CV_Out_CV_3_MIDI_Input_Type 128",
-                            "CV_Out_Gate_MIDI_Input_Device 6", "CV_Gate_S_Trig 0"});
+                            "CV_Out_Gate_MIDI_Input_Device 6", "CV_Gate_S_Trig 0"})
+            << QString();
+        // Values their keys cannot take are brought in as the editor brings them in at load: a
+        // fraction rounded, an unknown label and a bool the factory's.
         QTest::newRow("edited preset, to standard output")
             << QVariantMap({{"Keyboard_Global_Mode", "Legato"},
                             {"Keyboard_Velocity_Gain", 300},
@@ -122,12 +129,20 @@ private slots:
                             "Keyboard_Velocity_Curve 7", "Keyboard_Global_Key_Selection_Criteria 2",
                             "Globals_Gain 64", "Keyboard_Global_Program_Change_A 5",
                             "Keyboard_CC_01_Source 0", "CV_Out_CV_2_MIDI_Input_Type 7",
-                            "Globals_LED_Refresh_Style 2", "Controller_Key_12_Toggle_On_Off 1",
-                            "Keyboard_Global_Program_Change_B 255"});
+                            "Globals_LED_Refresh_Style 2", "Controller_Key_12_Toggle_On_Off 0",
+                            "Keyboard_Global_Program_Change_B 255"})
+            << "holds values out of range, brought to the nearest each key takes, in 3 keys: "
+               "Controller_Key_12_Toggle_On_Off, Globals_Gain, Keyboard_CC_01_Source\n";
         // The running sum must not overflow: only the value's low byte counts.
         QTest::newRow("largest int")
             << QVariantMap({{"Keyboard_Pitch_Bend_Gain", 2147483647}}) << false
-            << QStringList({"Keyboard_Pitch_Bend_Gain 65535"});
+            << QStringList({"Keyboard_Pitch_Bend_Gain 65535"})
+            << "holds values out of range, brought to the nearest each key takes, in 1 key: Keyboard_Pitch_Bend_Gain\n";
+        // Keys a file lacks are taken from the factory preset, as the editor takes them.
+        QTest::newRow("no keys at all")
+            << QVariantMap({{"", QVariant()}}) << false
+            << QStringList({"Keyboard_Global_Program_Change_A 255", "Globals_Gain 100"})
+            << "lacks 494 keys: CV_Gate_Articulation, CV_Gate_S_Trig, ";
     }
 
     void encodesAsTheEditorSendsAndInspectsBack()
@@ -135,10 +150,13 @@ private slots:
         QFETCH(QVariantMap, edits);
         QFETCH(bool, toStandardOutput);
         QFETCH(QStringList, expectedLines);
+        QFETCH(QString, told);
 
-        QVariantMap preset = FactoryPreset::values();
+        // An empty key stands for a preset that holds nothing.
+        QVariantMap preset = edits.contains("") ? QVariantMap() : FactoryPreset::values();
         for (auto edit = edits.constBegin(); edit != edits.constEnd(); ++edit)
-            preset.insert(edit.key(), edit.value());
+            if (!edit.key().isEmpty())
+                preset.insert(edit.key(), edit.value());
         PresetFolder resources;
         const QString presetPath = resources.path();
         writeFile(presetPath, presetFile(preset));
@@ -150,7 +168,10 @@ private slots:
             arguments << "-o" << messagePath;
         const Run encoded = runCompanion(arguments);
         QCOMPARE(encoded.exitCode, 0);
-        QCOMPARE(encoded.err, QByteArray());
+        if (told.isEmpty())
+            QCOMPARE(encoded.err, QByteArray());
+        else
+            QVERIFY2(encoded.err.startsWith("nplank-syx: " + presetPath.toUtf8() + " " + told.toUtf8()), encoded.err.constData());
         if (toStandardOutput)
             writeFile(messagePath, encoded.out);
         else
@@ -284,6 +305,80 @@ private slots:
         }
         verifyRefused(run, problem);
         QCOMPARE(readFile(output), QByteArray("kept"));
+    }
+
+    // Strict, a preset file that the editor would mend is refused, and nothing is written.
+    void strictRefusesWhatTheEditorWouldMend_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem");
+        QVariantMap channel17 = FactoryPreset::values();
+        channel17.insert("Keyboard_Global_USB_1_Channel", 16);
+        QTest::newRow("no keys") << QByteArray("{\"Preset\":{}}") << "is not a complete preset: it lacks 494 keys: ";
+        QTest::newRow("channel 17") << presetFile(channel17)
+                                    << "holds values its keys cannot take, in 1 key: Keyboard_Global_USB_1_Channel";
+    }
+    void strictRefusesWhatTheEditorWouldMend()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        const QString input = path("mended.json");
+        writeFile(input, content);
+        const QString output = path("out.bin");
+        writeFile(output, "kept");
+        const Run run = runCompanion({"encode", input, "--strict", "-o", output});
+        verifyRefused(run, input + " " + problem);
+        QCOMPARE(readFile(output), QByteArray("kept"));
+    }
+
+    // Input is read as the editor reads its files: a device, a pipe, or a file past the limit is
+    // refused without reading it; standard input stops one byte past the same limit.
+    void readsOnlyRegularFilesAndBoundsStandardInput_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("input");         // "-" for standard input
+        QTest::addColumn<QString>("standardInput"); // its file
+        QTest::addColumn<QString>("problem");
+        const QString notRegular = "it is not a regular file, but a pipe, a device or a socket";
+        QTest::newRow("encode /dev/zero") << "encode" << "/dev/zero" << QString() << "cannot read /dev/zero: " + notRegular;
+        QTest::newRow("inspect /dev/zero") << "inspect" << "/dev/zero" << QString() << "cannot read /dev/zero: " + notRegular;
+        QTest::newRow("encode a FIFO") << "encode" << "fifo" << QString() << notRegular;
+        QTest::newRow("encode a file past the limit") << "encode" << "large.json" << QString()
+                                                      << QString("it is larger than %1 bytes").arg(PresetFile::maxFileSize);
+        QTest::newRow("encode /dev/zero as standard input")
+            << "encode" << "-" << "/dev/zero" << QString("standard input is larger than %1 bytes").arg(PresetFile::maxFileSize);
+        QTest::newRow("inspect /dev/zero as standard input")
+            << "inspect" << "-" << "/dev/zero" << QString("standard input is larger than %1 bytes").arg(FirmwareFile::maxSize);
+    }
+    void readsOnlyRegularFilesAndBoundsStandardInput()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, input);
+        QFETCH(QString, standardInput);
+        QFETCH(QString, problem);
+        QString named = input;
+        if (input == "fifo") {
+            named = path("fifo");
+            QFile::remove(named);
+            QCOMPARE(::mkfifo(QFile::encodeName(named).constData(), 0600), 0);
+        } else if (input == "large.json") {
+            named = path(input);
+            writeFile(named, presetFile(FactoryPreset::values()) + QByteArray(PresetFile::maxFileSize, ' '));
+        }
+        verifyRefused(runCompanion({command, named}, nullptr, QStringLiteral(NPLANK_SYX), companionEnvironment(),
+                                   standardInput),
+                      problem);
+    }
+
+    // Standard input within the limit reads as the file would.
+    void encodesStandardInput()
+    {
+        const QString input = path("factory.json");
+        writeFile(input, presetFile(FactoryPreset::values()));
+        const Run run = runCompanion({"encode", "-"}, nullptr, QStringLiteral(NPLANK_SYX), companionEnvironment(), input);
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.toHex(' '), factoryMessage().toHex(' '));
     }
 
     // A file name that looks like a placeholder stays as it is in the message.

@@ -130,15 +130,24 @@ private slots:
         QCOMPARE(window->form()->midi_channel->value(), 5);
     }
 
-    // Nothing was edited, yet closing writes what the editor holds over whatever the file
-    // became meanwhile.
+    // Nothing was edited, yet closing writes what the editor holds. What another program made of
+    // the file meanwhile is not written over unasked: kept, it goes beside the file.
     void closingWritesThePresetFileEvenUnchanged()
     {
         startEditor();
         const QByteArray held = PresetFile::documentText(window->presetInterface()->jsonMap);
         home->writeResource("presets/nplank.json", "{}");
         window->close();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->notices()->current());
+        QCOMPARE(window->notices()->current()->headline, QString("Another program changed the preset file"));
+        QCOMPARE(readFile(presetPath()), QByteArray("{}"));
+        QSignalSpy closed(window->windowHandle(), &QWindow::visibleChanged);
+        QVERIFY(WindowChecks::pressNoticeButton(window->notices(), "Keep Mine"));
+        QVERIFY(closed.wait(kWaitMs));
+        QVERIFY(!window->isVisible());
         QCOMPARE(readFile(presetPath()), held);
+        QCOMPARE(readFile(presetPath() + ".theirs"), QByteArray("{}"));
     }
 
     void oldFirmwareIsUpdatedThroughTheBootloader_data()

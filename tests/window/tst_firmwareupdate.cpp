@@ -10,6 +10,7 @@
 #include "dialogs/NoticeDialog.h"
 #include "ports/Delivery.h"
 #include "editorFixture.h"
+#include "heapInUse.h"
 #include "simulatedController.h"
 #include "testBytes.h"
 #include "testFirmware.h"
@@ -25,7 +26,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -81,13 +81,6 @@ QByteArray firmwareReceived(const SimulatedController &controller)
         if (TestFirmware::hasCommand(received[i], TestFirmware::kBlockCommand))
             all += toBytes(received[i]);
     return all;
-}
-
-// Bytes in use by the allocator: small blocks on the heap and large ones mapped on their own.
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // As a device would send, no faster than the editor reads: until the editor's MIDI input has
@@ -601,10 +594,12 @@ private slots:
         junk[16] = 0x01;
         junk.back() = 0xF7;
         controller->sendMessage(junk);
-        controller->sendMessage(controller->identityReply()); // when this is read, so is the junk
+        // A second request's reply: when it is read, so is the junk.
+        window->sysexManager()->slotSendDeviceQuery();
         QVERIFY(waitForSignals(versions, 2, kUpdateWaitMs));
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
-        QCOMPARE(controller->received().size(), size_t(1));
+        QCOMPARE(controller->received().size(), size_t(2));
+        QCOMPARE(controller->identityRequests(), 2);
     }
 
     // Replies from the bootloader while the firmware goes out queue no second copy.
@@ -650,7 +645,7 @@ private slots:
             controller->sendStream(Bytes(kBatchBytes, 0x11));
             QVERIFY(waitUntilRead());
         }
-        controller->sendMessage(controller->identityReply());
+        window->sysexManager()->slotSendDeviceQuery();
         QVERIFY(waitForSignals(versions, 2, kUpdateWaitMs));
         const size_t heapAfter = heapInUse();
         qInstallMessageHandler(previous);

@@ -3,13 +3,18 @@
 
 #include "dialogs/NoticeDialog.h"
 #include "editorFixture.h"
+#include "fileFaults.h"
 #include "encodedPreset.h"
 #include "preset/FactoryPreset.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetFile.h"
 #include "preset/PresetInterface.h"
+#include "preset/PresetLocation.h"
+#include "preset/PresetSchema.h"
 #include "preset/ResourceFolder.h"
 #include "preset/SysExEncode.h"
 #include "ui_MainWindow.h"
+#include "window/FailedSaveNotice.h"
 #include "window/MainWindow.h"
 #include "windowChecks.h"
 
@@ -19,6 +24,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -127,6 +133,50 @@ private:
 
     const NoticeDialog::Notice *notice() const { return window->notices()->current(); }
 
+    // What keeps the preset file from being saved, as the musician's system might.
+    void breakSaving(const QString &fault)
+    {
+        const QString folder = QFileInfo(presetPath()).path();
+        if (fault == "read-only file") {
+            // Passable for the unprivileged user that meets the permission in root's place.
+            for (const QString &path : {home->path(), home->path() + "/Resources", folder})
+                QFile::setPermissions(path, QFileDevice::Permissions(0x7755));
+            QFile::setPermissions(presetPath(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        } else if (fault == "folder deleted") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (fault == "file replaced by a folder") {
+            QFile::remove(presetPath());
+            QVERIFY(QDir().mkpath(presetPath()));
+        }
+    }
+
+    void mendSaving(const QString &fault)
+    {
+        if (fault == "read-only file")
+            QFile::setPermissions(presetPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        else if (fault == "folder deleted")
+            QVERIFY(QDir().mkpath(QFileInfo(presetPath()).path()));
+        else if (fault == "file replaced by a folder")
+            QVERIFY(QDir(presetPath()).removeRecursively());
+    }
+
+    // The delayed send and its save, meeting the fault: a disk that is full, or a user whom the
+    // file's permissions stop.
+    void sendSaving(const QString &fault)
+    {
+        if (fault == "disk full") {
+            FileSizeLimit limit(1000);
+            sendNow();
+        } else if (fault == "read-only file") {
+            UnprivilegedScope unprivileged;
+            if (!unprivileged.isUnprivileged())
+                QSKIP("Cannot leave root here, and root may write any file");
+            sendNow();
+        } else {
+            sendNow();
+        }
+    }
+
     void choose(const QString &button)
     {
         QPushButton *pressed = noticeButton(*window, button);
@@ -202,28 +252,42 @@ private slots:
         QCOMPARE(readFile(presetPath()), document(edited, others));
     }
 
-    // Values of the wrong kind or far out of range are taken without a notice (the controls
-    // hold them within their ranges), and reach the controller only through the encoder's own
-    // rules.
-    void hostileValuesStayInRange()
+    // Values their keys cannot hold are brought into range at load, once: the musician is told
+    // which, the file as it was is kept aside, and the window shows what the controller gets.
+    void hostileValuesAreBroughtIntoRangeAtLoad()
     {
         QVariantMap preset = factory();
+        preset.insert("Keyboard_Global_USB_1_Channel", 16);
         preset.insert("Keyboard_CC_00_Control_Number", 1e300);
         preset.insert("Keyboard_CC_01_Control_Number", -2147483648.0);
         preset.insert("Keyboard_Velocity_Gain", "loud");
         preset.insert("Keyboard_Pitch_Bend_Gain", 2147483647);
         preset.insert("Globals_On_Thresh", QVariantList{1, 2});
+        preset.insert("Globals_Gain", 63.6);
         preset.insert("Keyboard_Velocity_Curve", 12);
-        writeFile(presetPath(), document(preset));
+        const QByteArray original = document(preset);
+        writeFile(presetPath(), original);
         openEditor();
-        QVERIFY(!notice());
+        QVERIFY(notice());
+        QCOMPARE(notice()->headline, QStringLiteral("Settings brought into range"));
+        QVERIFY(notice()->message.contains("8 values"));
+        QVERIFY(notice()->message.contains(presetPath() + ".out-of-range"));
+        QCOMPARE(readFile(presetPath() + ".out-of-range"), original);
+        choose("OK");
 
-        window->form()->midi_channel->setValue(9);
-        sendNow();
-        const QVariantMap stored = QJsonDocument::fromJson(document(preset)).toVariant().toMap().value("Preset").toMap();
-        QVariantMap edited = stored;
-        edited.insert("Keyboard_Global_USB_1_Channel", 8);
-        QCOMPARE(lastSent, presetMessage(edited));
+        QStringList changed;
+        const QVariantMap read = QJsonDocument::fromJson(original).toVariant().toMap().value("Preset").toMap();
+        const QVariantMap within = PresetSchema::instance().withinDomains(read, &changed);
+        QCOMPARE(changed.size(), 8);
+        QCOMPARE(window->form()->midi_channel->value(), 16);
+        QCOMPARE(window->form()->pressure_cc->value(), 127);
+        QCOMPARE(window->form()->tilt_cc->value(), -1);
+        QCOMPARE(window->findChild<QComboBox *>("velocity_curve")->currentText(), within.value("Keyboard_Velocity_Curve").toString());
+        QCOMPARE(readFile(presetPath()), document(within));
+
+        window->presetInterface()->slotSendPreset();
+        QCOMPARE(lastSent, presetMessage(within));
+        QCOMPARE(presetIn(lastSent).value("Keyboard_Global_USB_1_Channel").toInt(), 15);
     }
 
     // The file is saved once the edit's preset has gone out: killing the editor loses nothing.
@@ -277,6 +341,205 @@ private slots:
         choose("Quit Without Saving");
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
         QVERIFY(!QFileInfo(presetPath()).isFile());
+    }
+
+    void aSaveThatFailsWhileTheEditorRunsIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("disk full") << "disk full";
+        QTest::newRow("read-only file") << "read-only file";
+        QTest::newRow("folder deleted") << "folder deleted";
+        QTest::newRow("file replaced by a folder") << "file replaced by a folder";
+    }
+    // Told at once, with the file and the reason; told once while the same trouble lasts; the
+    // title says the file is behind until a save succeeds, and the edits wait in the editor.
+    void aSaveThatFailsWhileTheEditorRunsIsToldOnce()
+    {
+        QFETCH(QString, fault);
+        writeFile(presetPath(), document(ownPreset()));
+        openEditor();
+        const QString title = window->windowTitle();
+
+        breakSaving(fault);
+        window->form()->midi_channel->setValue(9);
+        sendSaving(fault);
+        QVERIFY(notice());
+        QCOMPARE(notice()->headline, QStringLiteral("The preset could not be saved"));
+        QVERIFY(notice()->message.contains(presetPath()));
+        QCOMPARE(notice()->buttons, QStringList({"Try Again", "Save Elsewhere...", "Later"}));
+        QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
+        choose("Later");
+
+        window->form()->midi_channel->setValue(10);
+        sendSaving(fault);
+        QVERIFY(!notice());
+        QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
+        QVERIFY(!readFile(presetPath()).contains("\"Keyboard_Global_USB_1_Channel\": 9"));
+
+        mendSaving(fault);
+        window->form()->midi_channel->setValue(11);
+        sendNow();
+        QVERIFY(!notice());
+        QCOMPARE(window->windowTitle(), title);
+        QVariantMap edited = ownPreset();
+        edited.insert("Keyboard_Global_USB_1_Channel", 10);
+        QCOMPARE(readFile(presetPath()), document(edited));
+
+        // Once a save has gone through, the same trouble is told again.
+        breakSaving(fault);
+        window->form()->midi_channel->setValue(12);
+        sendSaving(fault);
+        QVERIFY(notice());
+        choose("Later");
+        mendSaving(fault);
+    }
+
+    // Try Again once the trouble is gone saves at once; Save Elsewhere saves in the file chosen,
+    // which the editor keeps the preset in from then on.
+    void aFailedSaveCanBeTriedAgainOrMadeElsewhere_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("try again") << "Try Again";
+        QTest::newRow("save elsewhere") << "Save Elsewhere...";
+    }
+    void aFailedSaveCanBeTriedAgainOrMadeElsewhere()
+    {
+        QFETCH(QString, choice);
+        openEditor();
+        breakSaving("folder deleted");
+        window->form()->pressure_cc->setValue(42);
+        sendNow();
+        QVERIFY(notice());
+        const QString elsewhere = home->path() + "/mine.json";
+        if (choice == "Try Again") {
+            mendSaving("folder deleted");
+            choose(choice);
+        } else {
+            choose(choice);
+            QFileDialog *files = window->findChild<QFileDialog *>();
+            QVERIFY(files && files->isVisible());
+            files->selectFile(elsewhere);
+            QVERIFY(QMetaObject::invokeMethod(files, "accept"));
+        }
+        QVERIFY(!notice());
+        QVERIFY(!window->presetInterface()->isFileBehind());
+        const QString saved = choice == "Try Again" ? presetPath() : elsewhere;
+        QCOMPARE(window->presetInterface()->filePath(), saved);
+        QVERIFY(readFile(saved).contains("\"Keyboard_CC_00_Control_Number\": 42"));
+
+        // The next start reads the file last saved.
+        closeEditor();
+        window.reset();
+        openEditor();
+        QCOMPARE(window->presetInterface()->filePath(), saved);
+        QCOMPARE(window->form()->pressure_cc->value(), 42);
+    }
+
+    void anotherProgramsChangeIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("reload theirs") << "Reload Theirs";
+        QTest::newRow("keep mine") << "Keep Mine";
+        QTest::newRow("save mine elsewhere") << "Save Mine Elsewhere...";
+    }
+    // Another program writes the preset file while the editor runs: the editor's next save
+    // asks before it writes anything, and does what the musician chose.
+    void anotherProgramsChangeIsAskedAbout()
+    {
+        QFETCH(QString, choice);
+        writeFile(presetPath(), document(ownPreset()));
+        openEditor();
+        QVariantMap theirs = factory();
+        theirs.insert("Keyboard_CC_00_Control_Number", 21);
+        writeFile(presetPath(), document(theirs));
+        window->form()->midi_channel->setValue(9);
+        sendNow();
+        QVERIFY(notice());
+        QCOMPARE(notice()->headline, QStringLiteral("Another program changed the preset file"));
+        QCOMPARE(readFile(presetPath()), document(theirs));
+        QVERIFY(window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
+        // Further saves while the question is open write nothing and ask nothing more.
+        window->presetInterface()->slotWriteJson();
+        QCOMPARE(readFile(presetPath()), document(theirs));
+
+        QVariantMap mine = ownPreset();
+        mine.insert("Keyboard_Global_USB_1_Channel", 8);
+        const QString elsewhere = home->path() + "/mine.json";
+        choose(choice);
+        if (choice == "Reload Theirs") {
+            QCOMPARE(window->form()->pressure_cc->value(), 21);
+            QCOMPARE(window->presetInterface()->preset(), theirs);
+            sendNow();
+            QCOMPARE(lastSent, presetMessage(theirs));
+            QCOMPARE(readFile(presetPath()), document(theirs));
+            // The musician's preset is a step back.
+            window->menus()->undoAction()->trigger();
+            QCOMPARE(window->form()->midi_channel->value(), 9);
+        } else if (choice == "Keep Mine") {
+            QCOMPARE(readFile(presetPath()), document(mine));
+            QCOMPARE(readFile(presetPath() + ".theirs"), document(theirs));
+        } else {
+            QFileDialog *files = window->findChild<QFileDialog *>();
+            QVERIFY(files && files->isVisible());
+            files->selectFile(elsewhere);
+            QVERIFY(QMetaObject::invokeMethod(files, "accept"));
+            QCOMPARE(readFile(elsewhere), document(mine));
+            QCOMPARE(readFile(presetPath()), document(theirs));
+        }
+        QVERIFY(!notice());
+        QVERIFY(!window->windowTitle().endsWith(FailedSaveNotice::behindTitle));
+    }
+
+    void aCopyKeptBeforeARewriteInPlaceIsOffered_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("emptied, the copy taken") << QByteArray() << "Use the Copy";
+        QTest::newRow("cut short, the copy taken") << document(factory()).left(300) << "Use the Copy";
+        QTest::newRow("emptied, the factory settings taken") << QByteArray() << "Factory Settings";
+    }
+    // A rewrite in place that was killed left the file empty or cut short, and its last good
+    // content kept: the next start offers it.
+    void aCopyKeptBeforeARewriteInPlaceIsOffered()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, choice);
+        writeFile(presetPath(), content);
+        QCOMPARE(KeptCopy::keepLastGood(presetPath(), document(ownPreset())), QString());
+        const QString copy = KeptCopy::lastGoodPath(presetPath());
+        openEditor();
+        QVERIFY(notice());
+        QCOMPARE(notice()->headline, QStringLiteral("A copy of your preset was kept"));
+        QVERIFY(notice()->message.contains(copy));
+        QCOMPARE(readFile(presetPath()), content);
+        choose(choice);
+        const QVariantMap expected = choice == "Use the Copy" ? ownPreset() : factory();
+        QCOMPARE(window->form()->pressure_cc->value(), expected.value("Keyboard_CC_00_Control_Number").toInt());
+        QCOMPARE(readFile(presetPath()), document(expected));
+        QCOMPARE(QFile::exists(copy), choice != "Use the Copy");
+    }
+
+    // The file last saved is gone: the next start says where the preset is now, once.
+    void aMoveOfThePresetIsToldOnce()
+    {
+        const QString gone = home->path() + "/mine.json";
+        {
+            QSettings settings;
+            PresetLocation::remember(&settings, gone);
+        }
+        openEditor();
+        QVERIFY(notice());
+        QCOMPARE(notice()->headline, QStringLiteral("Your preset file has moved"));
+        QVERIFY(notice()->message.contains(gone));
+        QVERIFY(notice()->message.contains(presetPath()));
+        choose("OK");
+        window->form()->midi_channel->setValue(9);
+        sendNow();
+        closeEditor();
+        window.reset();
+        openEditor();
+        QVERIFY(!notice());
+        QCOMPARE(window->form()->midi_channel->value(), 9);
     }
 
     void failedSaveOnCloseAsks_data()

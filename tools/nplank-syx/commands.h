@@ -29,7 +29,9 @@ int runUpdate(const QStringList &arguments);
 
 // Helpers the commands share.
 
-// Prints "nplank-syx: MESSAGE" as one line on standard error; returns the exit code.
+// Prints "nplank-syx: MESSAGE" as one line on standard error.
+void note(const QString &message);
+// The same for what stops a command; returns the exit code.
 int fail(const QString &message, int exitCode = kFailed);
 
 // Parses a command's arguments with the options already added to `parser`; on an error prints
@@ -52,12 +54,22 @@ bool parseWaitingArguments(QCommandLineParser &parser, const QString &command, c
 bool parseSendingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
                            int positional, int &timeoutMs, DeliveryPace &pace);
 
-// Reads the whole file at `path`. On failure prints one line and returns false.
-bool readInput(const QString &path, QByteArray &bytes);
+// The input name that stands for standard input.
+inline const QString standardInput = QStringLiteral("-");
 
-// The preset message the editor sends for the preset file at `path`. On failure prints one
-// line and returns false.
-bool encodePresetFile(const QString &path, QByteArray &message);
+// Reads the whole regular file at `path`, or standard input for standardInput, up to `limit`
+// bytes: anything else (a folder, a pipe, a device) or anything larger is refused. On failure
+// prints one line and returns false.
+bool readInput(const QString &path, qint64 limit, QByteArray &bytes);
+
+// The --strict option of the commands that read preset files.
+QCommandLineOption strictOption();
+
+// The preset message the editor sends for the preset file at `path`, read as the editor reads
+// it: keys the file lacks are taken from the factory preset, and values outside what their keys
+// can hold are brought in; each is said in one line on standard error. With `strict`, such a
+// file is refused instead. On failure prints one line and returns false.
+bool encodePresetFile(const QString &path, bool strict, QByteArray &message);
 
 // Writes `text` to standard output; on failure prints one line and returns false.
 bool printText(const QByteArray &text);

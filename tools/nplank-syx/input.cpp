@@ -1,23 +1,65 @@
 #include "commands.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "preset/RegularFile.h"
 
-bool readInput(const QString &path, QByteArray &bytes)
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+// Read in pieces until its end or one byte past the limit: a stream without end (/dev/zero)
+// stops there.
+bool readStandardInput(qint64 limit, QByteArray &bytes)
 {
-    QFile in(path);
-    if (QFileInfo(path).isDir()) {
-        fail(QStringLiteral("cannot read %1: it is a folder").arg(path));
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read standard input: %1").arg(in.errorString()));
         return false;
     }
-    if (!in.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
-        return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    bytes.clear();
+    while (bytes.size() <= limit) {
+        const QByteArray piece = in.read(qMin(kPiece, limit + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
     }
-    bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        fail(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+        fail(QStringLiteral("cannot read standard input: %1").arg(in.errorString()));
+        return false;
+    }
+    if (bytes.size() > limit) {
+        fail(QStringLiteral("standard input is larger than %1 bytes: too large to be read").arg(limit));
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readInput(const QString &path, qint64 limit, QByteArray &bytes)
+{
+    if (path == standardInput)
+        return readStandardInput(limit, bytes);
+    RegularFile file = RegularFile::read(path, limit);
+    QString reason;
+    switch (file.problem) {
+    case RegularFile::Problem::None:
+        bytes = std::move(file.bytes);
+        return true;
+    case RegularFile::Problem::Folder:
+        reason = QStringLiteral("it is a folder");
+        break;
+    case RegularFile::Problem::NotRegular:
+        reason = QStringLiteral("it is not a regular file, but a pipe, a device or a socket");
+        break;
+    case RegularFile::Problem::TooLarge:
+        reason = QStringLiteral("it is larger than %1 bytes, too large to be read").arg(limit);
+        break;
+    default:
+        reason = file.reason;
+    }
+    fail(QStringLiteral("cannot read %1: %2").arg(path, reason));
+    return false;
 }

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "device/FirmwareFile.h"
 #include "preset/PresetMessageReader.h"
 #include "preset/SysExEncode.h"
 
@@ -11,7 +12,7 @@ int runInspect(const QStringList &arguments)
         return kUsageError;
     const QString path = parser.positionalArguments().first();
     QByteArray message;
-    if (!readInput(path, message))
+    if (!readInput(path, FirmwareFile::maxSize, message))
         return kFailed;
 
     const SysExEncode encoder;

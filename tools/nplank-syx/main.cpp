@@ -1,9 +1,11 @@
 // nplank-syx: the editor's command-line companion. Each command is one entry of kCommands.
 
 #include "commands.h"
+#include "device/FirmwareFile.h"
 #include "device/FirmwareUpdate.h"
 #include "ports/MidiManager.h"
 #include "ports/UsbMidiBuffer.h"
+#include "preset/PresetFile.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -24,14 +26,18 @@ struct Command
 const Command kCommands[] = {
     {"defaults", "defaults [-o OUT.json]",
      "Writes the factory-default preset file, as the editor ships it.", runDefaults},
-    {"encode", "encode PRESET.json [-o OUT.syx]",
+    {"encode", "encode PRESET.json [--strict] [-o OUT.syx]",
      "Writes the 561-byte preset message that the editor sends for the \"Preset\" member\n"
-     "      of a preset file in the editor's format.",
+     "      of a preset file in the editor's format (- reads standard input), read as the\n"
+     "      editor reads it: keys it lacks are taken from the factory preset, and values\n"
+     "      its keys cannot take are brought to the nearest they take; both are told on\n"
+     "      standard error. With --strict, such a file is refused instead.",
      runEncode},
     {"inspect", "inspect MESSAGE.syx",
      "Checks a preset message (F0...F7 framing, length, header bytes, header line CRC,\n"
      "      sum byte), then lists each transmitted key with the value it carries, in\n"
-     "      sending order. A message that fails a check gets one line saying what is wrong.",
+     "      sending order. A message that fails a check gets one line saying what is wrong.\n"
+     "      - reads the message from standard input.",
      runInspect},
     {"ports", "ports",
      "Lists the MIDI input and output ports under the names the editor sees them by and\n"
@@ -42,7 +48,7 @@ const Command kCommands[] = {
      "      its firmware version and its mode (application, or bootloader while it waits\n"
      "      for a firmware update).",
      runIdentify},
-    {"send", "send FILE [--timeout MS] [--rate BYTES_PER_MS]",
+    {"send", "send FILE [--strict] [--timeout MS] [--rate BYTES_PER_MS]",
      "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole)\n"
      "      to the N-Plank as the editor sends firmware, and reports how it went and what\n"
      "      is known of it. A SysEx file must hold complete F0...F7 messages. The N-Plank\n"
@@ -91,7 +97,11 @@ int usage()
 int help()
 {
     printCommands(stdout);
-    std::printf("\nWithout -o, the result goes to standard output. A regular file named with -o is\n"
+    std::printf("\nInput files are read only when they are regular files, as the editor reads them:\n"
+                "a preset file of at most %lld bytes, a SysEx file of at most %lld. Standard input\n"
+                "(-) keeps the same limits.\n"
+                "\n"
+                "Without -o, the result goes to standard output. A regular file named with -o is\n"
                 "replaced whole or not at all; a device node or FIFO named with -o is written into.\n"
                 "\n"
                 "send and update write to the N-Plank's MIDI device (its card's rawmidi output),\n"
@@ -106,6 +116,7 @@ int help()
                 "of the N-Plank; without it, update keeps the editor's limits (%d and %d ms).\n"
                 "\n"
                 "Exit status:\n",
+                static_cast<long long>(PresetFile::maxFileSize), static_cast<long long>(FirmwareFile::maxSize),
                 UsbMidiBuffer::safeBytesPerMs, UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs,
                 FirmwareUpdate::Limits().restartMs, FirmwareUpdate::Limits().progressMs);
     for (const ExitStatus &status : kExitStatuses)

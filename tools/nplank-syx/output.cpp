@@ -29,9 +29,14 @@ bool isSpecialFile(const QString &path)
 
 } // namespace
 
-int fail(const QString &message, int exitCode)
+void note(const QString &message)
 {
     std::fprintf(stderr, "nplank-syx: %s\n", qPrintable(message));
+}
+
+int fail(const QString &message, int exitCode)
+{
+    note(message);
     return exitCode;
 }
 

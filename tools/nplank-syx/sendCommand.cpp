@@ -2,6 +2,7 @@
 
 #include "controllerLink.h"
 #include "device/DeliveryText.h"
+#include "device/FirmwareFile.h"
 #include "device/SysExBlock.h"
 
 #include <QFileInfo>
@@ -17,13 +18,13 @@ struct Block
 };
 
 // The block to send for the file; on failure prints one line and gives the exit code.
-bool readBlock(const QString &path, Block &block, int &exitCode)
+bool readBlock(const QString &path, bool strict, Block &block, int &exitCode)
 {
     exitCode = kFailed;
     const QString kind = QFileInfo(path).suffix().toLower();
     if (kind == QLatin1String("json")) {
         block.what = QStringLiteral("the preset in %1").arg(path);
-        return encodePresetFile(path, block.bytes);
+        return encodePresetFile(path, strict, block.bytes);
     }
     if (kind != QLatin1String("syx")) {
         exitCode = fail(QStringLiteral("send: %1 is neither a preset file (.json) nor a SysEx file (.syx)").arg(path),
@@ -31,7 +32,7 @@ bool readBlock(const QString &path, Block &block, int &exitCode)
         return false;
     }
     block.what = path;
-    if (!readInput(path, block.bytes))
+    if (!readInput(path, FirmwareFile::maxSize, block.bytes))
         return false;
     const QString problem = SysExBlock::problem(block.bytes, &block.messages);
     if (!problem.isEmpty()) {
@@ -64,11 +65,12 @@ int runSend(const QStringList &arguments)
     QCommandLineParser parser;
     int timeoutMs = 0;
     DeliveryPace pace;
+    parser.addOption(strictOption());
     if (!parseSendingArguments(parser, QStringLiteral("send"), arguments, 1, timeoutMs, pace))
         return kUsageError;
     Block block;
     int exitCode = 0;
-    if (!readBlock(parser.positionalArguments().first(), block, exitCode))
+    if (!readBlock(parser.positionalArguments().first(), parser.isSet(QStringLiteral("strict")), block, exitCode))
         return exitCode;
 
     ControllerLink link;

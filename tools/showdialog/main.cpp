@@ -14,9 +14,9 @@
 // delayed send taken by it, or a send to its port closed behind the link's back. The window shows
 // once the state is reached.
 //
-// monitor: the MIDI monitor window beside the editor's; with a simulated N-Plank
+// monitor [keys]: the MIDI monitor window beside the editor's; with a simulated N-Plank
 // (tools/screenshot.sh --desktop --simulated) it lists its identity reply, then what playing
-// it sends.
+// it sends; with keys, its Keys view shows keys held with pressure and tilt, and the bend pad.
 //
 // allsettings [BLOCK]: the All Settings window beside the editor's, at a block (global,
 // keyboard-streams, keys, bend-pad, cv-inputs, cv-outputs, gate-and-pitch), after a few edits:
@@ -33,12 +33,16 @@
 #include "dialogs/DialogHosts.h"
 #include "dialogs/FirmwareDialogs.h"
 #include "dialogs/NoticeDialog.h"
+#include "dialogs/NoticeWindow.h"
+#include "dialogs/PresetNotices.h"
 #include "dialogs/SettingsDialog.h"
 #include "monitor/MidiMonitor.h"
 #include "ports/UsbMidiBuffer.h"
+#include "preset/KeptCopy.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
 #include "ui_fwoodDialogForm.h"
+#include "ui_midiMonitorForm.h"
 #include "ui_MainWindow.h"
 #include "window/EditorMenus.h"
 #include "window/InterfaceFont.h"
@@ -63,6 +67,17 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+
+namespace {
+
+void writePresetFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+}
 
 int main(int argc, char *argv[])
 {
@@ -132,15 +147,28 @@ int main(int argc, char *argv[])
          [&] {
              // Both windows on the picture's screen.
              window.move(20, 35);
-             window.midiMonitor()->open();
-             QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [&] {
-                 const char *const played[] = {
+             MidiMonitor *monitor = window.midiMonitor();
+             const bool keys = app.arguments().value(2) == "keys";
+             if (keys)
+                 monitor->ui->showKeys->click();
+             monitor->open();
+             QObject::connect(manager, &SysexManager::signalFWVersionNum, &window, [monitor, keys] {
+                 const QStringList list{
                      "90 3C 64", "D0 2A", "D0 57", "B0 01 40", "E0 00 60", "E0 00 20", "80 3C 40",
                      "95 43 7F", "A5 43 33", "B5 4A 0C", "E5 7F 7F", "C5 05", "85 43 00",
                  };
-                 for (const char *hex : played) {
-                     const QByteArray bytes = QByteArray::fromHex(hex);
-                     window.midiMonitor()->showMessage(MidiMessage(bytes.constData(), bytes.size()));
+                 // The factory preset's keys: the bend pad pressed and bent, then four keys held
+                 // with pressure (poly pressure, or a key's own controller number), two of them
+                 // tilted, and controllers the preset gives no key.
+                 const QStringList played{
+                     "90 7F 5A", "B0 6E 46", "B0 6F 5C", "E0 00 50", "D0 30",
+                     "90 3C 64", "A0 3C 57", "B0 3D 1E", "90 40 46", "B0 44 36",
+                     "90 49 32", "A0 49 5F", "90 43 6E", "B0 4A 6E", "B0 4B 64",
+                     "B0 07 64", "B0 0B 7F", "B0 0A 40",
+                 };
+                 for (const QString &hex : keys ? played : list) {
+                     const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+                     monitor->showMessage(MidiMessage(bytes.constData(), bytes.size()));
                  }
              });
          }},
@@ -205,14 +233,62 @@ int main(int argc, char *argv[])
          [&] {
              const QString path = window.presetInterface()->filePath();
              QDir().mkpath(QFileInfo(path).path());
-             QFile file(path);
-             if (file.open(QIODevice::WriteOnly))
-                 file.write("{\"Preset\": {\"Globals_Gain\": 1");
-             file.close();
+             writePresetFile(path, "{\"Preset\": {\"Globals_Gain\": 1");
              window.presetInterface()->slotReadJson();
          }},
         // The preset folder does not exist in the temporary folder: closing cannot save.
         {"save-failed", [&] { window.close(); }},
+        // The same, while the editor runs: an edit's save fails.
+        {"save-failed-running",
+         [&] {
+             window.form()->midi_channel->setValue(7);
+             window.presetInterface()->slotWriteJson();
+         }},
+        // Another program rewrote the preset file after the editor saved it; the next save asks.
+        {"changed-elsewhere",
+         [&] {
+             PresetInterface *store = window.presetInterface();
+             QDir().mkpath(QFileInfo(store->filePath()).path());
+             store->slotWriteJson();
+             writePresetFile(store->filePath(), "{\"Preset\": {\"Globals_Gain\": 80}}");
+             window.form()->midi_channel->setValue(7);
+             store->slotWriteJson();
+         }},
+        // A file edited by hand with values its keys cannot hold, read as at start-up.
+        {"brought-into-range",
+         [&] {
+             const QString path = window.presetInterface()->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             writePresetFile(path, "{\"Preset\": {\"Keyboard_Global_USB_1_Channel\": 16, "
+                                   "\"Keyboard_CC_00_Control_Number\": 200, \"Globals_Gain\": 63.6}}");
+             window.presetInterface()->slotReadJson();
+         }},
+        // A rewrite in place cut short left the file empty, its last good content kept.
+        {"good-copy",
+         [&] {
+             const QString path = window.presetInterface()->filePath();
+             QDir().mkpath(QFileInfo(path).path());
+             KeptCopy::keepLastGood(path, "{\"Preset\": {\"Globals_Gain\": 80}}");
+             writePresetFile(path, QByteArray());
+             window.presetInterface()->slotReadJson();
+         }},
+        // The file last saved could not be used at start-up: told with both paths.
+        {"location-changed",
+         [&] {
+             const QString moved = window.presetInterface()->filePath();
+             window.notices()->show(PresetNotices::locationChanged(
+                 home.path() + "/app/Resources/presets/nplank.json", moved, moved + ".older"));
+         }},
+        // A second start that cannot reach the editor holding the preset file: its own window.
+        {"held",
+         [&] {
+             auto *held = new NoticeWindow(PresetNotices::heldByAnotherEditor(window.presetInterface()->filePath()));
+             held->setAttribute(Qt::WA_DeleteOnClose);
+             QTimer::singleShot(0, &window, [&window, held] {
+                 window.hide();
+                 held->show();
+             });
+         }},
         {"focus",
          [&] {
              if (auto *widget = window.findChild<QWidget *>(app.arguments().value(2)))
