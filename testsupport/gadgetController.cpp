@@ -217,6 +217,12 @@ void GadgetController::receive()
 
 void GadgetController::respond(const Bytes &message)
 {
+    // Restarted partway through what was read: the rest went with the old connection, as it does
+    // on a controller that leaves the bus.
+    if (!out) {
+        say("lost in the restart: a message of %zu bytes", message.size());
+        return;
+    }
     const bool inBootloader = options.mode == ControllerProtocol::Bootloader;
     if (message == ControllerProtocol::identityRequest()) {
         const Bytes reply = ControllerProtocol::identityReply(options.mode, options.version);

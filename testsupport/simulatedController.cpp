@@ -139,6 +139,11 @@ bool SimulatedController::openPorts()
     }
     if (buffer)
         VirtualSequencer::attachKernelBuffer(handle, receivePort, buffer);
+    if (options.bridged && VirtualSequencer::openClient(&bridge, "Midi Bridge", -1, false) == 0) {
+        const int bridgePort = snd_seq_create_simple_port(bridge, "to devices", SND_SEQ_PORT_CAP_READ,
+                                                          SND_SEQ_PORT_TYPE_APPLICATION);
+        snd_seq_connect_to(bridge, bridgePort, snd_seq_client_id(handle), receivePort);
+    }
     present = true;
     return true;
 }
@@ -146,6 +151,9 @@ bool SimulatedController::openPorts()
 // Called with the mutex held.
 void SimulatedController::closePorts()
 {
+    if (bridge)
+        snd_seq_close(bridge);
+    bridge = nullptr;
     if (handle)
         snd_seq_close(handle);
     handle = nullptr;
@@ -225,22 +233,33 @@ SimulatedController::Bytes SimulatedController::identityReply() const
 
 void SimulatedController::handleFirmwareBlock(const Bytes &message)
 {
+    using Result = TestFirmware::Receiver::Result;
+    Mode restartInto = Application;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const TestFirmware::Receiver::Result result = firmware.take(message);
-        if (result == TestFirmware::Receiver::Result::Rejected)
+        const Result result = firmware.take(message);
+        if (result != Result::Rejected && buffer && options.blockPauseMs > 0)
+            buffer->pause(options.blockPauseMs);
+        if (result == Result::Rejected) {
             ++rejectedCount;
-        if (result != TestFirmware::Receiver::Result::Complete)
+            const TestFirmware::Block block = TestFirmware::readBlock(message);
+            if (!options.restartsOnBrokenFirmware || block.index != block.count - 1)
+                return;
+            restartInto = Bootloader;
+        } else if (result == Result::Complete) {
+            options.version = ControllerProtocol::kNewFirmwareVersion;
+        } else {
             return;
-        options.version = ControllerProtocol::kNewFirmwareVersion;
+        }
     }
-    restartAs(Application);
+    restartAs(restartInto);
 }
 
 // Runs on the controller's own thread: its ports vanish, and return after the delay.
 void SimulatedController::restartAs(Mode newMode)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    waitUntilTaken(lock);
     closePorts();
     if (wake.wait_for(lock, std::chrono::milliseconds(options.restartDelayMs), [this] { return quitting; }))
         return;
@@ -248,6 +267,22 @@ void SimulatedController::restartAs(Mode newMode)
     ++restartCount;
     if (newMode == Bootloader ? options.returnsToBootloader : options.returnsWithNewFirmware)
         openPorts();
+}
+
+// The bytes in the kernel's buffer when it decides to restart reach the device before it can
+// (the model hands them over as they are written); those written after it has decided do not
+// hold it back: a writer that keeps the buffer full finds the device gone.
+void SimulatedController::waitUntilTaken(std::unique_lock<std::mutex> &lock)
+{
+    if (!buffer)
+        return;
+    const double emptyAtMs = buffer->emptyAtMs();
+    while (!quitting) {
+        const double leftMs = emptyAtMs - VirtualSequencer::KernelBuffer::nowMs();
+        if (leftMs <= 0)
+            return;
+        wake.wait_for(lock, std::chrono::duration<double, std::milli>(leftMs));
+    }
 }
 
 void SimulatedController::sendMessage(const Bytes &message)

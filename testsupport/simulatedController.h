@@ -9,6 +9,9 @@
 //   after the restart delay; a whole, byte-exact firmware file in bootloader mode makes it leave
 //   and return running version 1.0.0; a truncated or damaged one keeps it in the bootloader.
 //   Its bootloader takes the blocks in order; block 0 starts the file over, and so does a replug.
+//   It restarts only once it has taken every byte in front of it when it decides to.
+// Behind a kernel buffer, its card's rawmidi device ("hw:C,0,0" for client 16 + 4 * C) can be
+// written to as well, while no other program writes to its port.
 // Messages to the computer leave in events of at most 256 bytes, as the kernel's USB MIDI driver
 // sends them.
 
@@ -59,6 +62,15 @@ public:
         // kernelStallMs (VirtualSequencer::KernelBuffer::stallAfter); -1: never.
         long kernelStallAfterBytes = -1;
         double kernelStallMs = 0;
+        // With the buffer: its bootloader takes nothing more for this long after each firmware
+        // block it has read, while it writes the block to its flash.
+        double blockPauseMs = 0;
+        // When its bootloader has read the last block of a file that it had to reject in part, it
+        // restarts into its bootloader again rather than waiting for the file once more.
+        bool restartsOnBrokenFirmware = false;
+        // Another program (a desktop's MIDI bridge) writes to its port through the sequencer, so
+        // its rawmidi device cannot be opened.
+        bool bridged = false;
         bool answersIdentity = true; // false: a hung controller, the request goes unanswered
     };
 
@@ -112,6 +124,7 @@ private:
     void respond(const Bytes &message);
     void handleFirmwareBlock(const Bytes &message);
     void restartAs(Mode newMode);
+    void waitUntilTaken(std::unique_lock<std::mutex> &lock);
     void send(snd_midi_event_t *encoder, const Bytes &bytes);
 
     Options options;
@@ -122,6 +135,7 @@ private:
     bool quitting = false;
     bool present = false;
     snd_seq_t *handle = nullptr;
+    snd_seq_t *bridge = nullptr; // the other program's client, with bridged
     int receivePort = -1;
     int sendPort = -1;
 

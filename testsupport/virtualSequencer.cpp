@@ -1,6 +1,7 @@
 #include "virtualSequencer.h"
 
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,11 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #define SEQUENCER_API extern "C" __attribute__((visibility("default")))
 
@@ -23,6 +27,11 @@ constexpr int kAnnouncePort = 1;
 constexpr int kFirstUserClient = 128;
 constexpr int kClientLimit = 192;
 constexpr int kPortLimit = 254;
+// The kernel numbers sound card N's clients from 16 + 4 * N, and each rawmidi device's ports from
+// 32 * device, one a subdevice.
+constexpr int kFirstCardClient = 16;
+constexpr int kClientsPerCard = 4;
+constexpr int kPortsPerRawMidiDevice = 32;
 
 struct Event
 {
@@ -36,6 +45,8 @@ struct Port
     unsigned caps = 0;
     unsigned type = 0;
     std::shared_ptr<VirtualSequencer::KernelBuffer> kernelBuffer;
+    // The card's rawmidi output for this port is open: its timer wakes the writer (-1: closed).
+    int rawMidiWake = -1;
 };
 
 struct Client
@@ -77,6 +88,27 @@ size_t wireSize(const snd_seq_event_t &event, size_t payloadSize)
     if (hasPayload(event))
         return payloadSize;
     return event.type == SND_SEQ_EVENT_PGMCHANGE || event.type == SND_SEQ_EVENT_CHANPRESS ? 2 : 3;
+}
+
+// The sound card whose kernel client this is; -1 for a program's client.
+int cardOf(const Client &client)
+{
+    if (client.type != SND_SEQ_KERNEL_CLIENT || client.id < kFirstCardClient || client.id >= kFirstUserClient)
+        return -1;
+    return (client.id - kFirstCardClient) / kClientsPerCard;
+}
+
+// Makes the rawmidi writer's descriptor readable that many milliseconds from now (0: at once),
+// as the kernel's is when the buffer has room again.
+void wakeAfter(int timer, double milliseconds)
+{
+    uint64_t expirations;
+    (void)!::read(timer, &expirations, sizeof expirations);
+    const long nanoseconds = std::max(1L, static_cast<long>(milliseconds * 1e6));
+    itimerspec when {};
+    when.it_value.tv_sec = nanoseconds / 1000000000L;
+    when.it_value.tv_nsec = nanoseconds % 1000000000L;
+    timerfd_settime(timer, 0, &when, nullptr);
 }
 
 class Sequencer
@@ -137,6 +169,9 @@ public:
             return -EPERM;
         if (requester != receiver.client && (to->caps & writable) != writable)
             return -EPERM;
+        // The port's writer takes the card's rawmidi output, which one holder has at a time.
+        if (to->rawMidiWake >= 0)
+            return -EBUSY;
         for (const Subscription &existing : subscriptions)
             if (existing.sender == sender && existing.receiver == receiver)
                 return -EBUSY;
@@ -176,6 +211,29 @@ public:
         const uint64_t one = 1;
         (void)!::write(receiver.readyFd, &one, sizeof one);
         receiver.arrived.notify_all();
+    }
+
+    // Bytes that the card's rawmidi device took, as the port's owner receives them.
+    void deliverRawBytes(Client &receiver, int port, const unsigned char *bytes, size_t size)
+    {
+        auto queued = std::make_unique<Event>();
+        snd_seq_ev_clear(&queued->header);
+        queued->header.type = SND_SEQ_EVENT_SYSEX;
+        queued->header.flags = SND_SEQ_EVENT_LENGTH_VARIABLE;
+        queued->header.dest.client = static_cast<unsigned char>(receiver.id);
+        queued->header.dest.port = static_cast<unsigned char>(port);
+        queued->header.data.ext.len = static_cast<unsigned>(size);
+        queued->payload.assign(bytes, bytes + size);
+        receiver.inbox.push_back(std::move(queued));
+        const uint64_t one = 1;
+        (void)!::write(receiver.readyFd, &one, sizeof one);
+        receiver.arrived.notify_all();
+    }
+
+    bool hasWriters(Address port) const
+    {
+        return std::any_of(subscriptions.begin(), subscriptions.end(),
+                           [&](const Subscription &s) { return s.receiver == port; });
     }
 
     void deliverToSubscribers(const snd_seq_event_t &event, const unsigned char *payload, size_t size)
@@ -221,8 +279,12 @@ public:
 
     int deletePort(Client &owner, int portId)
     {
-        if (!owner.ports.erase(portId))
+        const auto found = owner.ports.find(portId);
+        if (found == owner.ports.end())
             return -ENOENT;
+        if (found->second.rawMidiWake >= 0)
+            wakeAfter(found->second.rawMidiWake, 0); // its writer learns that the device is gone
+        owner.ports.erase(found);
         unsubscribePort(owner.id, portId);
         announce(SND_SEQ_EVENT_PORT_EXIT, owner.id, portId);
         return 0;
@@ -271,6 +333,7 @@ struct _snd_seq_client_info
     int client;
     snd_seq_client_type_t type;
     int pid;
+    int card;
     char name[64];
     int portCount;
 };
@@ -284,7 +347,7 @@ struct _snd_seq_port_info
 namespace VirtualSequencer {
 
 KernelBuffer::KernelBuffer(size_t capacity, double bytesPerMs)
-    : capacity(static_cast<double>(capacity))
+    : capacityBytes(capacity)
     , bytesPerMs(bytesPerMs)
 {
 }
@@ -294,31 +357,75 @@ double KernelBuffer::nowMs()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What is left at `now` of the fill at filledAt: it drains except while paused.
+double KernelBuffer::fillAt(double now) const
+{
+    const double paused = std::max(0.0, std::min(now, pausedUntil) - std::max(filledAt, pausedFrom));
+    return std::max(0.0, fill - (now - filledAt - paused) * bytesPerMs);
+}
+
+void KernelBuffer::drainUntil(double now)
+{
+    fill = fillAt(now);
+    filledAt = now;
+}
+
+void KernelBuffer::pauseFrom(double now, double milliseconds)
+{
+    drainUntil(now);
+    if (now < pausedUntil) {
+        pausedUntil += milliseconds;
+    } else {
+        pausedFrom = now;
+        pausedUntil = now + milliseconds;
+    }
+}
+
+void KernelBuffer::count(size_t taken, size_t offered)
+{
+    accepted += static_cast<long>(taken);
+    if (stallAfterBytes >= 0 && accepted >= stallAfterBytes) {
+        pauseFrom(filledAt, stallMs);
+        stallAfterBytes = -1;
+    }
+    if (taken < offered) {
+        dropped += static_cast<long>(offered - taken);
+        ++droppedCount;
+    }
+}
+
 size_t KernelBuffer::write(size_t bytes, bool sysEx)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const double now = nowMs();
-    fill = std::max(0.0, fill - drainingMs(filledAt, now) * bytesPerMs);
-    filledAt = now;
+    drainUntil(nowMs());
     const size_t piece = sysEx ? kSysExPieceBytes : bytes;
     size_t taken = 0;
     while (taken < bytes) {
         const size_t next = std::min(piece, bytes - taken);
-        if (fill + static_cast<double>(next) > capacity)
+        if (fill + static_cast<double>(next) > static_cast<double>(capacityBytes))
             break;
         fill += static_cast<double>(next);
         taken += next;
     }
-    accepted += static_cast<long>(taken);
-    if (stallAfterBytes >= 0 && accepted >= stallAfterBytes) {
-        stallFrom = now;
-        stallAfterBytes = -1;
-    }
-    if (taken < bytes) {
-        dropped += static_cast<long>(bytes - taken);
-        ++droppedCount;
-    }
+    count(taken, bytes);
     return taken;
+}
+
+size_t KernelBuffer::take(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    drainUntil(nowMs());
+    const size_t room = static_cast<size_t>(std::max(0.0, std::floor(static_cast<double>(capacityBytes) - fill)));
+    const size_t taken = std::min(bytes, room);
+    fill += static_cast<double>(taken);
+    count(taken, taken);
+    return taken;
+}
+
+void KernelBuffer::pause(double milliseconds)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pauseFrom(nowMs(), milliseconds);
 }
 
 void KernelBuffer::stallAfter(long acceptedBytes, double milliseconds)
@@ -328,13 +435,20 @@ void KernelBuffer::stallAfter(long acceptedBytes, double milliseconds)
     stallMs = milliseconds;
 }
 
-// The part of the time from `from` to `to` in which the buffer drained.
-double KernelBuffer::drainingMs(double from, double to) const
+size_t KernelBuffer::queued() const
 {
-    if (stallFrom < 0)
-        return to - from;
-    const double stalled = std::max(0.0, std::min(to, stallEndMs()) - std::max(from, stallFrom));
-    return to - from - stalled;
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<size_t>(std::ceil(fillAt(nowMs())));
+}
+
+double KernelBuffer::msUntilRoomFor(size_t bytes) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const double now = nowMs();
+    const double over = fillAt(now) + static_cast<double>(bytes) - static_cast<double>(capacityBytes);
+    if (over <= 0)
+        return 0;
+    return std::max(0.0, pausedUntil - now) + over / bytesPerMs;
 }
 
 long KernelBuffer::acceptedBytes() const
@@ -355,12 +469,11 @@ long KernelBuffer::droppedEvents() const
     return droppedCount;
 }
 
+// Pauses begin at a write or while the last one drains, never after the fill's moment.
 double KernelBuffer::emptyAtMs() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    // A stall begins at a write, so never after the last one.
-    const double stalledAfterLastWrite = stallFrom < 0 ? 0 : std::max(0.0, stallEndMs() - filledAt);
-    return filledAt + stalledAfterLastWrite + fill / bytesPerMs;
+    return std::max(filledAt, pausedUntil) + fill / bytesPerMs;
 }
 
 void attachKernelBuffer(snd_seq_t *handle, int port, std::shared_ptr<KernelBuffer> buffer)
@@ -499,6 +612,21 @@ SEQUENCER_API int snd_seq_connect_to(snd_seq_t *handle, int myPort, int destClie
     return sequencer().subscribe(handle->client->id, {handle->client->id, myPort}, {destClient, destPort});
 }
 
+SEQUENCER_API int snd_seq_disconnect_to(snd_seq_t *handle, int myPort, int destClient, int destPort)
+{
+    auto lock = locked();
+    auto &subscriptions = sequencer().subscriptions;
+    const Address sender {handle->client->id, myPort};
+    const Address receiver {destClient, destPort};
+    const auto found = std::find_if(subscriptions.begin(), subscriptions.end(), [&](const Subscription &s) {
+        return s.sender == sender && s.receiver == receiver;
+    });
+    if (found == subscriptions.end())
+        return -ENOENT;
+    subscriptions.erase(found);
+    return 0;
+}
+
 SEQUENCER_API int snd_seq_event_output_direct(snd_seq_t *handle, snd_seq_event_t *event)
 {
     if (!handle || !event)
@@ -618,6 +746,11 @@ SEQUENCER_API const char *snd_seq_client_info_get_name(snd_seq_client_info_t *in
     return info->name;
 }
 
+SEQUENCER_API int snd_seq_client_info_get_card(const snd_seq_client_info_t *info)
+{
+    return info->card;
+}
+
 SEQUENCER_API int snd_seq_client_info_get_num_ports(const snd_seq_client_info_t *info)
 {
     return info->portCount;
@@ -628,6 +761,7 @@ static void fillClientInfo(const Client &client, snd_seq_client_info_t *info)
     info->client = client.id;
     info->type = client.type;
     info->pid = client.pid;
+    info->card = cardOf(client);
     std::snprintf(info->name, sizeof info->name, "%s", client.name.c_str());
     info->portCount = static_cast<int>(client.ports.size());
 }
@@ -697,4 +831,244 @@ SEQUENCER_API int snd_seq_query_next_port(snd_seq_t *, snd_seq_port_info_t *info
     info->caps = next->second.caps;
     info->type = next->second.type;
     return 0;
+}
+
+// A sound card's rawmidi output, for the ports of the virtual sequencer's kernel clients: "hw:C,D,S"
+// is card C's client, port 32 * D + S. One holder at a time, and none while a sequencer client
+// writes to the port (the kernel's sequencer then holds it). A write takes what the port's
+// kernel buffer has room for; a port without one takes everything at once.
+struct _snd_rawmidi
+{
+    std::weak_ptr<Client> client;
+    int port = -1;
+    std::shared_ptr<VirtualSequencer::KernelBuffer> buffer;
+    std::string name;
+    int timer = -1; // readable when there is room for availMin bytes, or the device has gone
+    size_t availMin = 1;
+    bool nonblocking = false;
+};
+struct _snd_rawmidi_params
+{
+    size_t bufferSize;
+    size_t availMin;
+};
+struct _snd_rawmidi_status
+{
+    size_t avail;
+};
+
+namespace {
+
+// The port of a rawmidi handle, if its device is still there; called with the sequencer locked.
+Port *rawMidiPort(snd_rawmidi_t *rawmidi)
+{
+    const std::shared_ptr<Client> client = rawmidi->client.lock();
+    if (!client || !sequencer().client(client->id))
+        return nullptr;
+    const auto found = client->ports.find(rawmidi->port);
+    return found == client->ports.end() ? nullptr : &found->second;
+}
+
+size_t rawMidiCapacity(const snd_rawmidi_t *rawmidi)
+{
+    return rawmidi->buffer ? rawmidi->buffer->capacity() : VirtualSequencer::KernelBuffer::kDefaultCapacity;
+}
+
+// Called with the sequencer locked.
+void wakeWhenWritable(snd_rawmidi_t *rawmidi)
+{
+    const bool gone = !rawMidiPort(rawmidi);
+    wakeAfter(rawmidi->timer, gone || !rawmidi->buffer ? 0 : rawmidi->buffer->msUntilRoomFor(rawmidi->availMin));
+}
+
+}
+
+SEQUENCER_API int snd_rawmidi_open(snd_rawmidi_t **input, snd_rawmidi_t **output, const char *name, int mode)
+{
+    int card = -1, device = -1, subdevice = -1;
+    if (input || !output || !name || std::sscanf(name, "hw:%d,%d,%d", &card, &device, &subdevice) != 3)
+        return -EINVAL;
+    auto lock = locked();
+    Sequencer &s = sequencer();
+    if (!s.available)
+        return -ENOENT;
+    const Address address {kFirstCardClient + kClientsPerCard * card, kPortsPerRawMidiDevice * device + subdevice};
+    const auto owner = s.clients.find(address.client);
+    Port *port = s.port(address);
+    if (card < 0 || owner == s.clients.end() || cardOf(*owner->second) != card || !port || !(port->caps & SND_SEQ_PORT_CAP_WRITE))
+        return -ENODEV;
+    if (port->rawMidiWake >= 0 || s.hasWriters(address))
+        return -EBUSY;
+    auto *rawmidi = new _snd_rawmidi;
+    rawmidi->client = owner->second;
+    rawmidi->port = address.port;
+    rawmidi->buffer = port->kernelBuffer;
+    rawmidi->name = name;
+    rawmidi->timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    rawmidi->nonblocking = (mode & SND_RAWMIDI_NONBLOCK) != 0;
+    port->rawMidiWake = rawmidi->timer;
+    wakeWhenWritable(rawmidi);
+    *output = rawmidi;
+    return 0;
+}
+
+SEQUENCER_API int snd_rawmidi_close(snd_rawmidi_t *rawmidi)
+{
+    if (!rawmidi)
+        return -EINVAL;
+    {
+        auto lock = locked();
+        if (Port *port = rawMidiPort(rawmidi))
+            port->rawMidiWake = -1;
+    }
+    ::close(rawmidi->timer);
+    delete rawmidi;
+    return 0;
+}
+
+SEQUENCER_API int snd_rawmidi_nonblock(snd_rawmidi_t *rawmidi, int nonblock)
+{
+    rawmidi->nonblocking = nonblock != 0;
+    return 0;
+}
+
+SEQUENCER_API const char *snd_rawmidi_name(snd_rawmidi_t *rawmidi)
+{
+    return rawmidi->name.c_str();
+}
+
+SEQUENCER_API ssize_t snd_rawmidi_write(snd_rawmidi_t *rawmidi, const void *bytes, size_t size)
+{
+    for (;;) {
+        double waitMs = 0;
+        {
+            auto lock = locked();
+            Port *port = rawMidiPort(rawmidi);
+            if (!port)
+                return -ENODEV;
+            const size_t taken = rawmidi->buffer ? rawmidi->buffer->take(size) : size;
+            if (taken > 0 || size == 0) {
+                sequencer().deliverRawBytes(*rawmidi->client.lock(), rawmidi->port, static_cast<const unsigned char *>(bytes),
+                                            taken);
+                wakeWhenWritable(rawmidi);
+                return static_cast<ssize_t>(taken);
+            }
+            if (rawmidi->nonblocking) {
+                wakeWhenWritable(rawmidi);
+                return -EAGAIN;
+            }
+            waitMs = rawmidi->buffer->msUntilRoomFor(1);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::max(waitMs, 0.1)));
+    }
+}
+
+SEQUENCER_API int snd_rawmidi_drain(snd_rawmidi_t *rawmidi)
+{
+    for (;;) {
+        double emptyAt = 0;
+        {
+            auto lock = locked();
+            if (!rawMidiPort(rawmidi))
+                return -ENODEV;
+            if (!rawmidi->buffer || rawmidi->buffer->queued() == 0)
+                return 0;
+            emptyAt = rawmidi->buffer->emptyAtMs();
+        }
+        const double waitMs = emptyAt - VirtualSequencer::KernelBuffer::nowMs();
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::max(waitMs, 0.1)));
+    }
+}
+
+SEQUENCER_API int snd_rawmidi_poll_descriptors_count(snd_rawmidi_t *)
+{
+    return 1;
+}
+
+SEQUENCER_API int snd_rawmidi_poll_descriptors(snd_rawmidi_t *rawmidi, struct pollfd *descriptors, unsigned int space)
+{
+    if (space < 1)
+        return 0;
+    auto lock = locked();
+    wakeWhenWritable(rawmidi);
+    descriptors[0].fd = rawmidi->timer;
+    descriptors[0].events = POLLIN;
+    descriptors[0].revents = 0;
+    return 1;
+}
+
+// The timer stands for the device's room: its expiry is the kernel's POLLOUT.
+SEQUENCER_API int snd_rawmidi_poll_descriptors_revents(snd_rawmidi_t *, struct pollfd *descriptors, unsigned int count,
+                                                       unsigned short *revents)
+{
+    if (count < 1 || !revents)
+        return -EINVAL;
+    *revents = static_cast<unsigned short>(((descriptors[0].revents & POLLIN) ? POLLOUT : 0)
+                                           | (descriptors[0].revents & (POLLERR | POLLHUP)));
+    return 0;
+}
+
+SEQUENCER_API size_t snd_rawmidi_params_sizeof()
+{
+    return sizeof(_snd_rawmidi_params);
+}
+
+SEQUENCER_API int snd_rawmidi_params_current(snd_rawmidi_t *rawmidi, snd_rawmidi_params_t *params)
+{
+    params->bufferSize = rawMidiCapacity(rawmidi);
+    params->availMin = rawmidi->availMin;
+    return 0;
+}
+
+SEQUENCER_API size_t snd_rawmidi_params_get_buffer_size(const snd_rawmidi_params_t *params)
+{
+    return params->bufferSize;
+}
+
+// As alsa-lib's: a least room of the whole buffer or more stops the program.
+SEQUENCER_API int snd_rawmidi_params_set_avail_min(snd_rawmidi_t *, snd_rawmidi_params_t *params, size_t value)
+{
+    if (value >= params->bufferSize) {
+        std::fprintf(stderr, "snd_rawmidi_params_set_avail_min: %zu is not below the buffer's %zu bytes\n", value,
+                     params->bufferSize);
+        std::abort();
+    }
+    params->availMin = value;
+    return 0;
+}
+
+SEQUENCER_API size_t snd_rawmidi_params_get_avail_min(const snd_rawmidi_params_t *params)
+{
+    return params->availMin;
+}
+
+SEQUENCER_API int snd_rawmidi_params(snd_rawmidi_t *rawmidi, snd_rawmidi_params_t *params)
+{
+    if (params->availMin < 1 || params->availMin >= rawMidiCapacity(rawmidi))
+        return -EINVAL;
+    auto lock = locked();
+    rawmidi->availMin = params->availMin;
+    wakeWhenWritable(rawmidi);
+    return 0;
+}
+
+SEQUENCER_API size_t snd_rawmidi_status_sizeof()
+{
+    return sizeof(_snd_rawmidi_status);
+}
+
+SEQUENCER_API int snd_rawmidi_status(snd_rawmidi_t *rawmidi, snd_rawmidi_status_t *status)
+{
+    auto lock = locked();
+    if (!rawMidiPort(rawmidi))
+        return -ENODEV;
+    status->avail = rawMidiCapacity(rawmidi) - (rawmidi->buffer ? rawmidi->buffer->queued() : 0);
+    // The device may have paused since the timer was set: it is set again by what is known now.
+    wakeWhenWritable(rawmidi);
+    return 0;
+}
+
+SEQUENCER_API size_t snd_rawmidi_status_get_avail(const snd_rawmidi_status_t *status)
+{
+    return status->avail;
 }

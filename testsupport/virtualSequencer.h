@@ -9,7 +9,8 @@
 // Announce ports, user clients numbered from 128, "next" queries returning the first id strictly
 // greater, subscriptions with the kernel's permission checks, delivery to subscribers with the
 // destination rewritten, start and exit announcements on 0:1, and an input event that stays
-// valid until the next read.
+// valid until the next read. A kernel client numbered as a sound card's has that card's rawmidi
+// output too (snd_rawmidi_*, "hw:C,D,S"), which writes to the port without the sequencer.
 
 #include <alsa/asoundlib.h>
 
@@ -21,13 +22,17 @@
 
 namespace VirtualSequencer {
 
-// The kernel's output buffer in front of a USB MIDI device: the sequencer writes each event's
-// bytes into it, the USB driver drains it at the device's rate, and what does not fit is dropped
-// ("MIDI output buffer overrun"), its sender none the wiser. A channel message is written whole
-// or not at all. A SysEx event is written as it is copied from the sender, in pieces of 32
-// bytes: the pieces that fit go in, and the rest of the event is dropped from the first piece
-// that does not. The device receives the bytes of consecutive events as one stream, whatever
-// the event boundaries: a SysEx message split over several events arrives as one message.
+// The kernel's output buffer in front of a USB MIDI device: the sequencer and the card's rawmidi
+// device write into it, the USB driver drains it at the device's rate.
+// - The sequencer writes each event's bytes into it and what does not fit is dropped ("MIDI
+//   output buffer overrun"), its sender none the wiser. A channel message is written whole or
+//   not at all. A SysEx event is written as it is copied from the sender, in pieces of 32 bytes:
+//   the pieces that fit go in, and the rest of the event is dropped from the first piece that
+//   does not.
+// - A writer of the rawmidi device is given what fits and waits for room for the rest: nothing
+//   is dropped.
+// The device receives the bytes of consecutive events as one stream, whatever the event
+// boundaries: a SysEx message split over several events arrives as one message.
 class KernelBuffer
 {
 public:
@@ -40,14 +45,23 @@ public:
 
     explicit KernelBuffer(size_t capacity = kDefaultCapacity, double bytesPerMs = kDefaultBytesPerMs);
 
-    // Takes an event's bytes now, a SysEx event's in pieces; returns how many it took (the
-    // leading part of the event), the rest being dropped.
+    // The sequencer's way in: takes an event's bytes now, a SysEx event's in pieces; returns how
+    // many it took (the leading part of the event), the rest being dropped.
     size_t write(size_t bytes, bool sysEx);
+    // The rawmidi device's way in: takes as many of the bytes as fit now and drops none.
+    size_t take(size_t bytes);
+    // The device takes nothing for that long, from now or from the end of a pause under way (a
+    // bootloader writing a block to its flash). The sender is not told.
+    void pause(double milliseconds);
     // Once it has taken that many bytes in all, it drains nothing for that long: the device has
-    // stopped taking bytes (a bootloader writing its flash), or the USB host controller is held
-    // up. The sender is not told.
+    // stopped taking bytes, or the USB host controller is held up. The sender is not told.
     void stallAfter(long acceptedBytes, double milliseconds);
 
+    size_t capacity() const { return capacityBytes; }
+    // Bytes taken that have not left for the device yet.
+    size_t queued() const;
+    // How long until there is room for that many more bytes, in milliseconds; 0: there is now.
+    double msUntilRoomFor(size_t bytes) const;
     long acceptedBytes() const;
     long droppedBytes() const;
     long droppedEvents() const; // events that lost bytes
@@ -57,17 +71,22 @@ public:
     static double nowMs();
 
 private:
-    double drainingMs(double from, double to) const;
-    double stallEndMs() const { return stallFrom + stallMs; }
+    // Brings the fill to the moment `now`; called with the mutex held.
+    void drainUntil(double now);
+    double fillAt(double now) const;
+    void pauseFrom(double now, double milliseconds);
+    void count(size_t taken, size_t offered);
 
     mutable std::mutex mutex;
-    const double capacity;
+    const size_t capacityBytes;
     const double bytesPerMs;
     double fill = 0;
     double filledAt = 0;
     long stallAfterBytes = -1;
     double stallMs = 0;
-    double stallFrom = -1; // when the stall began; -1 before
+    // The pause under way or the last one: no draining from pausedFrom until pausedUntil.
+    double pausedFrom = -1;
+    double pausedUntil = -1;
     long accepted = 0;
     long dropped = 0;
     long droppedCount = 0;

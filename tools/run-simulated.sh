@@ -12,8 +12,12 @@
 #   NPLANK_SIM_LOG         a file that receives every message it gets, in hex
 #   NPLANK_SIM_DRAIN       bytes/ms the kernel's 4 KB buffer in front of it drains; 0: none [48]
 #   NPLANK_SIM_FIRMWARE_BYTES  size of the made-up firmware file [65536]
+#   NPLANK_SIM_STALL       BYTES:MS: once that buffer has taken BYTES bytes, it drains nothing for MS ms
+#   NPLANK_SIM_BLOCK_PAUSE_MS  its bootloader takes nothing for that long after each firmware block
+#   NPLANK_SIM_BRIDGE      1: another program holds its rawmidi device (firmware goes paced)
 #   NPLANK_SIM_SILENT      1: it answers no identity request
-#   NPLANK_SIM_OTHER       the name of another USB MIDI device plugged in beside it
+#   NPLANK_SIM_OTHER       the name of another USB MIDI device plugged in beside it; N-Plank: a second one
+#   NPLANK_SIM_OTHER_VERSION  the firmware version a second N-Plank reports [NPLANK_SIM_VERSION]
 #   NPLANK_SIM_SERVICE     off: no MIDI service at all
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -43,6 +43,7 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
     connect(link, &SysexManager::signalFWUpdateStage, this, &ControllerSync::updateStageChanged);
     connect(link, &SysexManager::signalFWUpdateComplete, this, &ControllerSync::updateComplete);
     connect(link, &SysexManager::signalPresetSendResult, this, &ControllerSync::sendResult);
+    connect(link, &SysexManager::signalControllerGone, this, &ControllerSync::statusChanged);
     // Values brought into their range at load: the controller may hold them as they were.
     if (store->presetChangedAtLoad())
         setPending(true);
@@ -51,13 +52,17 @@ ControllerSync::ControllerSync(PresetInterface *store, SysexManager *link, QSett
 QStringList ControllerSync::statusLines() const
 {
     QStringList lines;
-    if (!connected) {
+    if (!connected && link->isWaitingForController()) {
+        lines << "The N-Plank in use has gone" << "Another is attached: Hardware > Controller chooses it";
+    } else if (!connected) {
         lines << "No N-Plank connected";
     } else {
         if (!port.isEmpty())
             lines << "Port: " + port;
         if (firmware.isEmpty())
             lines << "Firmware: not reported yet";
+        else if (link->isControllerInBootloader())
+            lines << QString("Firmware: %1, waiting in its bootloader").arg(firmware);
         else if (firmware == SysexManager::expectedFirmware)
             lines << "Firmware: " + firmware;
         else
@@ -86,8 +91,10 @@ QString ControllerSync::notReadyReason() const
         return "They will be sent when the firmware update is done.";
     if (firmware.isEmpty())
         return "Waiting for the N-Plank to answer.";
+    if (link->isControllerInBootloader())
+        return QString("They are not sent to a bootloader: the N-Plank waits for firmware %1.").arg(SysexManager::expectedFirmware);
     if (firmware != SysexManager::expectedFirmware)
-        return "The N-Plank's firmware must be updated first.";
+        return QString("They are not sent to firmware %1: the N-Plank's firmware must be updated first.").arg(firmware);
     return "The N-Plank is not ready for them.";
 }
 

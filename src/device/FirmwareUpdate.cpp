@@ -1,8 +1,8 @@
 #include "device/FirmwareUpdate.h"
 
-#include "ports/Delivery.h"
-
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcFirmwareUpdate, "nplank.firmwareupdate")
 
@@ -23,7 +23,37 @@ FirmwareUpdate::FirmwareUpdate(Send send, QObject *parent)
     connect(&deliveryTick, &QTimer::timeout, this, &FirmwareUpdate::checkDelivery);
 }
 
-FirmwareUpdate::~FirmwareUpdate() = default;
+FirmwareUpdate::~FirmwareUpdate()
+{
+    if (delivery)
+        delivery->cancel();
+}
+
+bool FirmwareUpdate::offersRetry(Failure failure)
+{
+    return failure == Failure::NewFirmwareNotStarted || failure == Failure::BackInBootloader;
+}
+
+// No faster than a full-speed device can take, however fast the last attempt seemed to go.
+double FirmwareUpdate::retryRate() const
+{
+    return std::min(lastAttemptRate, UsbMidiBuffer::drainBytesPerMs) / 2;
+}
+
+void FirmwareUpdate::retryAtHalfRate()
+{
+    if (lastAttemptRate > 0)
+        rateCeiling = retryRate();
+}
+
+DeliveryPace FirmwareUpdate::pace() const
+{
+    DeliveryPace pace;
+    pace.sequencerBytesPerMs = rateCeiling > 0 ? std::min(pacedRate, rateCeiling) : pacedRate;
+    pace.rawMidiCeilingBytesPerMs = rateCeiling;
+    pace.pieceWaitMs = limits.progressMs;
+    return pace;
+}
 
 void FirmwareUpdate::start(const QString &bootloaderPath, const QString &firmwarePath, bool controllerInBootloader)
 {
@@ -45,7 +75,7 @@ void FirmwareUpdate::start(const QString &bootloaderPath, const QString &firmwar
     }
     // Sent into nothing when the port has just closed: then the controller does not return, and
     // the step's limit ends the update.
-    send(bootloader.bytes);
+    send(bootloader.bytes, nullptr);
     enter(Stage::EnteringBootloader);
 }
 
@@ -72,25 +102,33 @@ void FirmwareUpdate::enter(Stage stage)
 
 void FirmwareUpdate::sendFirmware()
 {
-    delivery = send(firmware);
+    const DeliveryPace attemptPace = pace();
+    delivery = send(firmware, &attemptPace);
     if (!delivery) {
         fail(Failure::Disconnected);
         return;
     }
+    sending.start();
     lastHanded = 0;
     lastPercent = -1;
+    leftAfterFirmware = false;
     enter(Stage::SendingFirmware);
+    emit routeChosen(delivery->route);
     deliveryTick.start();
     checkDelivery();
 }
 
-// Each byte more handed to the port restarts the step's limit; all of them end the step.
+// Each byte more that the controller takes restarts the step's limit; all of them end the step.
 void FirmwareUpdate::checkDelivery()
 {
     if (current != Stage::SendingFirmware)
         return;
     if (delivery->abandoned) {
         fail(Failure::Disconnected);
+        return;
+    }
+    if (delivery->stalled) {
+        fail(Failure::DeliveryStalled);
         return;
     }
     const qint64 handed = delivery->handed;
@@ -103,12 +141,30 @@ void FirmwareUpdate::checkDelivery()
         lastPercent = percent;
         emit progressChanged(percent);
     }
-    if (handed == delivery->size) {
-        deliveryTick.stop();
-        delivery.reset();
-        firmware.clear();
-        enter(Stage::RestartingWithNewFirmware);
+    // A controller that restarts as the last bytes leave the kernel's buffer may take them
+    // without the kernel telling (see Delivery::written).
+    if (handed == delivery->size || (delivery->over && delivery->written == delivery->size))
+        firmwareSent();
+}
+
+void FirmwareUpdate::firmwareSent()
+{
+    // The whole file has left: the bar ends full, though the controller may have restarted before
+    // the kernel told the last of it taken.
+    if (lastPercent != 100) {
+        lastPercent = 100;
+        emit progressChanged(lastPercent);
     }
+    // Through the rawmidi device, what the controller took: the writer's own measure where it
+    // saw the last byte leave, else the time until it was seen here.
+    const double takenInMs = delivery->takenInMs > 0 ? delivery->takenInMs.load() : double(sending.elapsed());
+    lastAttemptRate = delivery->route.path == DeliveryRoute::Path::RawMidi
+                          ? double(delivery->size) / std::max(1.0, takenInMs)
+                          : delivery->route.bytesPerMs;
+    deliveryTick.stop();
+    delivery.reset();
+    firmware.clear();
+    enter(Stage::RestartingWithNewFirmware);
 }
 
 // A controller that restarts within one look at the ports answers from its new firmware before
@@ -119,8 +175,11 @@ void FirmwareUpdate::controllerAnswered(bool fromBootloader, bool expectedFirmwa
     if (current == Stage::EnteringBootloader && fromBootloader) {
         sendFirmware();
     } else if (current == Stage::RestartingWithNewFirmware && !fromBootloader && expectedFirmware) {
+        rateCeiling = 0;
         stop();
         emit completed();
+    } else if (current == Stage::RestartingWithNewFirmware && fromBootloader && leftAfterFirmware) {
+        fail(Failure::BackInBootloader);
     } else if (isRunning()) {
         qCInfo(lcFirmwareUpdate) << "reply ignored while" << current << "- from the bootloader:" << fromBootloader;
     }
@@ -131,8 +190,14 @@ void FirmwareUpdate::controllerAnswered(bool fromBootloader, bool expectedFirmwa
 void FirmwareUpdate::controllerLeft()
 {
     checkDelivery();
-    if (current == Stage::SendingFirmware)
+    if (current == Stage::SendingFirmware && delivery->written == delivery->size) {
+        firmwareSent();
+    } else if (current == Stage::SendingFirmware) {
         fail(Failure::Disconnected);
+        return;
+    }
+    if (current == Stage::RestartingWithNewFirmware)
+        leftAfterFirmware = true;
 }
 
 void FirmwareUpdate::stepTimedOut()
@@ -161,6 +226,8 @@ void FirmwareUpdate::fail(Failure failure)
 
 void FirmwareUpdate::stop()
 {
+    if (delivery)
+        delivery->cancel();
     delivery.reset();
     firmware.clear();
     enter(Stage::Idle);

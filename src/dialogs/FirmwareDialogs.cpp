@@ -65,6 +65,8 @@ FirmwareDialogs::FirmwareDialogs(SysexManager *device, DialogHosts *dialogs, Not
     });
     connect(device, &SysexManager::signalFWUpdateStage, this, &FirmwareDialogs::showUpdateStage);
     connect(device, &SysexManager::signalFWUpdateProgress, this, &FirmwareDialogs::showUpdateProgress);
+    connect(device, &SysexManager::signalFWUpdateRoute, this,
+            [this](const DeliveryRoute &route) { showRoute(FirmwareNotices::routeText(route)); });
     connect(device, &SysexManager::signalFWUpdateComplete, this, &FirmwareDialogs::showUpdateComplete);
     connect(device, &SysexManager::signalFWUpdateFailed, this, &FirmwareDialogs::tellUpdateFailed);
     connect(device, &SysexManager::signalFirmwareFileUnusable, this, &FirmwareDialogs::tellFirmwareFileUnusable);
@@ -157,7 +159,23 @@ void FirmwareDialogs::setUpFwProgress()
     dialogs->centre(fwProgress.host, ui->warningFrameDialog->size());
     // A range of 0 to 0 makes the bar an endless busy indicator: the transfer reports no progress.
     ui->progressBar->setMaximum(0);
+    progressFrameHeight = ui->warningFrameDialog->height();
+    progressSubFrameHeight = ui->warningSubFrameDialog->height();
     dialogs->add(fwProgress.host, {});
+}
+
+// The way the firmware goes, under the bar: the dialog grows to hold it, and is as the form lays
+// it out without it.
+void FirmwareDialogs::showRoute(const QString &text)
+{
+    Ui_fwProgressDialogForm *ui = fwProgressUi();
+    ui->route->setText(text);
+    const int textHeight = text.isEmpty() ? 0 : ui->route->heightForWidth(ui->route->width());
+    const int grown = text.isEmpty() ? 0 : textHeight + ui->warningSubFrameDialog->y();
+    ui->route->resize(ui->route->width(), textHeight);
+    ui->warningSubFrameDialog->resize(ui->warningSubFrameDialog->width(), progressSubFrameHeight + grown);
+    ui->warningFrameDialog->resize(ui->warningFrameDialog->width(), progressFrameHeight + grown);
+    dialogs->centre(fwProgress.host, ui->warningFrameDialog->size());
 }
 
 void FirmwareDialogs::setUpFwUpdateComplete()
@@ -214,6 +232,8 @@ void FirmwareDialogs::showUpdateStage(FirmwareUpdate::Stage stage)
     ui->found->setText(FirmwareNotices::stageText(stage));
     // A screen reader names the bar by the step at work; its value is the share sent.
     ui->progressBar->setAccessibleName(FirmwareNotices::stageName(stage));
+    if (stage == FirmwareUpdate::Stage::EnteringBootloader)
+        showRoute(QString());
     const bool sending = stage == FirmwareUpdate::Stage::SendingFirmware;
     ui->progressBar->setRange(0, sending ? 100 : 0);
     ui->progressBar->setValue(0);
@@ -229,7 +249,7 @@ void FirmwareDialogs::showUpdateProgress(int percent)
 
 void FirmwareDialogs::showUpdateComplete()
 {
-    close(fwProgress);
+    closeProgress();
     dialogs->open(fwUpdateCompleteHost());
 }
 
@@ -243,15 +263,34 @@ void FirmwareDialogs::showSettingsRestored(bool restored)
 
 // The update has ended without the new firmware: the progress dialog gives way to what happened
 // and what to do next, and the editor is back to normal.
+// One that may have failed for going faster than the controller takes the firmware is offered to
+// be tried again at half the rate.
 void FirmwareDialogs::tellUpdateFailed(FirmwareUpdate::Failure failure)
 {
+    closeProgress();
+    NoticeDialog::Notice notice = FirmwareNotices::failed(failure);
+    const FirmwareUpdate *update = device->firmwareUpdate;
+    if (FirmwareUpdate::offersRetry(failure) && update->lastRate() > 0) {
+        FirmwareNotices::offerRetry(notice, update->retryRate());
+        notice.chosen = [this](int button) {
+            if (button == FirmwareNotices::retryButton)
+                device->slotRetryAtHalfRate();
+        };
+    }
+    notices->show(notice);
+}
+
+// The next update's dialog starts without the last one's route.
+void FirmwareDialogs::closeProgress()
+{
+    if (fwProgress.host)
+        showRoute(QString());
     close(fwProgress);
-    notices->show(FirmwareNotices::failed(failure));
 }
 
 void FirmwareDialogs::tellFirmwareFileUnusable(const QString &path, FirmwareFile::Problem problem)
 {
-    close(fwProgress);
+    closeProgress();
     close(fwood);
     notices->show(FirmwareNotices::fileUnusable(path, problem));
 }

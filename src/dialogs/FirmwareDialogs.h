@@ -84,6 +84,8 @@ private:
     void showVersionFound(const QString &version);
     void showUpdateStage(FirmwareUpdate::Stage stage);
     void showUpdateProgress(int percent);
+    void showRoute(const QString &text);
+    void closeProgress();
     void showUpdateComplete();
     void tellUpdateFailed(FirmwareUpdate::Failure failure);
     void tellFirmwareFileUnusable(const QString &path, FirmwareFile::Problem problem);
@@ -99,4 +101,7 @@ private:
     Dialog<Ui_fwUpdateCompleteDialogForm> fwUpdateComplete;
     // As the device link last reported it; null until it has.
     QString versionFound;
+    // The progress form's frames as laid out, without the route.
+    int progressFrameHeight = 0;
+    int progressSubFrameHeight = 0;
 };

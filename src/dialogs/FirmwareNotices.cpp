@@ -1,5 +1,7 @@
 #include "dialogs/FirmwareNotices.h"
 
+#include "device/DeliveryText.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -30,7 +32,11 @@ const FailureText kFailureTexts[] = {
     {Failure::DeliveryStalled, "The firmware stopped going out", "The MIDI port took no more of the firmware.", kReplug},
     {Failure::NewFirmwareNotStarted, "The new firmware did not start",
      "The N-Plank did not answer with the new firmware in time.", kReplug},
+    {Failure::BackInBootloader, "The new firmware did not start",
+     "The N-Plank restarted after the firmware and came back in its bootloader: it did not take all of it.", kReplug},
 };
+
+const char kRetryButtons[][18] = {"Not Now", "Try Again Slower"};
 
 struct ProblemText
 {
@@ -80,6 +86,22 @@ NoticeDialog::Notice FirmwareNotices::failed(Failure failure)
                                             : text.message;
         }
     return notice;
+}
+
+void FirmwareNotices::offerRetry(NoticeDialog::Notice &notice, double bytesPerMs)
+{
+    notice.message += QString("\n\nA controller that takes the firmware slower than it comes may miss some of it. "
+                              "The next try sends it at half the rate, %1 bytes/ms.")
+                          .arg(DeliveryText::rate(bytesPerMs));
+    notice.buttons = QStringList {kRetryButtons[0], kRetryButtons[retryButton]};
+    notice.acceptButton = retryButton;
+    notice.escapeButton = 0;
+}
+
+QString FirmwareNotices::routeText(const DeliveryRoute &route)
+{
+    const QString why = DeliveryText::why(route);
+    return "Sending " + DeliveryText::how(route) + (why.isEmpty() ? QString(".") : ": " + why + ".");
 }
 
 NoticeDialog::Notice FirmwareNotices::fileUnusable(const QString &path, Problem problem)

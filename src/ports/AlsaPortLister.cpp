@@ -18,7 +18,17 @@ QString identifierOf(int client, int port)
     return QString("%1-%2").arg(client).arg(port);
 }
 
-bool parseIdentifier(const QString &identifier, int &client, int &port)
+// alsa-lib reports a failed open on stderr by itself; the port poll's retries stay silent.
+void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
+{
+}
+
+// Set once a program has silenced alsa-lib for good.
+bool silencedForGood = false;
+
+}
+
+bool AlsaPortLister::parseIdentifier(const QString &identifier, int &client, int &port)
 {
     const QStringList parts = identifier.split(QLatin1Char('-'));
     bool clientOk = false, portOk = false;
@@ -29,14 +39,13 @@ bool parseIdentifier(const QString &identifier, int &client, int &port)
     return clientOk && portOk;
 }
 
-// alsa-lib reports a failed open on stderr by itself; the port poll's retries stay silent.
-void ignoreAlsaError(const char *, int, const char *, int, const char *, ...)
+int AlsaPortLister::cardOf(int client) const
 {
-}
-
-// Set once a program has silenced alsa-lib for good.
-bool silencedForGood = false;
-
+    snd_seq_client_info_t *clientInfo = nullptr;
+    snd_seq_client_info_alloca(&clientInfo);
+    if (!handle || snd_seq_get_any_client_info(handle, client, clientInfo) < 0)
+        return -1;
+    return snd_seq_client_info_get_card(clientInfo);
 }
 
 AlsaPortLister::AlsaPortLister()

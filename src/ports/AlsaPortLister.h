@@ -57,6 +57,13 @@ public:
     // True if the port with that identifier is among the departures read by the last update().
     bool departed(const QString &identifier) const;
 
+    // The sound card whose sequencer client that is; -1 for a program's client, or when the
+    // client is not there.
+    int cardOf(int client) const;
+
+    // JUCE's identifier "client-port" read back into its numbers; false if it is not one.
+    static bool parseIdentifier(const QString &identifier, int &client, int &port);
+
 private:
     struct Departure
     {

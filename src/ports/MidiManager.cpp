@@ -3,6 +3,7 @@
 #include "ports/AlsaPortLister.h"
 #include "ports/IncomingQueue.h"
 #include "ports/PacedOutput.h"
+#include "ports/RawMidiOutput.h"
 #include "ports/SequencerOutput.h"
 
 #include <QDebug>
@@ -12,6 +13,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPorts, "nplank.ports")
@@ -88,6 +92,7 @@ struct MidiManager::Ports : juce::MidiInputCallback
     void handlePartialSysexMessage(juce::MidiInput *source, const juce::uint8 *data, int size, double time) override;
     bool dropsOverlongSysEx(const juce::MidiMessage &message);
     void dropOverlongPartialSysEx(int size);
+    std::unique_ptr<RawMidiOutput> openRawMidi(PacedOutput &output, DeliveryRoute &route);
 
     MidiManager &manager;
     // Declared before the outputs, so that it outlives those that send through it.
@@ -95,6 +100,9 @@ struct MidiManager::Ports : juce::MidiInputCallback
     AlsaPortLister lister;
     std::vector<std::unique_ptr<juce::MidiInput>> openInputs;
     std::vector<std::unique_ptr<PacedOutput>> openOutputs;
+    // Blocks on their way through the rawmidi device of an open output, by the output's name;
+    // declared after the outputs, so that they end first.
+    std::map<QString, std::unique_ptr<RawMidiOutput>> blocks;
     // JUCE 7.0.5 stops its receiving thread when the last input stops, and a thread still on its
     // way out is not started again: an input opened within about 100 ms stays deaf for good. So
     // the last input to close keeps running, detached, until the next input has started.
@@ -113,6 +121,7 @@ struct MidiManager::Ports : juce::MidiInputCallback
 
 MidiManager::Ports::~Ports()
 {
+    blocks.clear();
     openOutputs.clear();
     openInputs.clear();
     retiredInput.reset();
@@ -254,10 +263,23 @@ QStringList MidiManager::getOutputDevices()
     return listOutputs().names;
 }
 
+// The first port listed under the name, or the first of the client chosen for it.
+int MidiManager::positionToOpen(const Listing &listing, const QString &name) const
+{
+    const int chosen = chosenClients.value(name, -1);
+    for (int position = 0; position < listing.names.size(); ++position) {
+        int client = -1, port = -1;
+        if (listing.names[position] == name
+            && (chosen < 0 || (AlsaPortLister::parseIdentifier(listing.identifiers[position], client, port) && client == chosen)))
+            return position;
+    }
+    return -1;
+}
+
 bool MidiManager::openInputDevice(const QString &name)
 {
     const Listing listing = listInputs();
-    const int position = listing.names.indexOf(name);
+    const int position = positionToOpen(listing, name);
     if (position < 0)
         return false;
     if (inputIndexByName.contains(name))
@@ -278,7 +300,7 @@ bool MidiManager::openInputDevice(const QString &name)
 bool MidiManager::openOutputDevice(const QString &name)
 {
     const Listing listing = listOutputs();
-    const int position = listing.names.indexOf(name);
+    const int position = positionToOpen(listing, name);
     if (position < 0)
         return false;
     if (outputIndexByName.contains(name))
@@ -320,6 +342,7 @@ void MidiManager::removeInput(const QString &name)
 
 void MidiManager::removeOutput(const QString &name)
 {
+    ports->blocks.erase(name);
     const int index = outputIndexByName.take(name);
     ports->openOutputs.erase(ports->openOutputs.begin() + index);
     for (int &position : outputIndexByName)
@@ -357,6 +380,10 @@ void MidiManager::slot_PollDevices()
 
 PacedOutput *MidiManager::outputFor(const QString &name, SendKind kind)
 {
+    if (ports->blocks.count(name)) {
+        qCWarning(lcPorts) << "cannot send to" << name << "- a block goes to its rawmidi device meanwhile";
+        return nullptr;
+    }
     const SendFailureText &text = kSendFailureTexts[kind];
     const auto found = outputIndexByName.constFind(name);
     if (found == outputIndexByName.constEnd()) {
@@ -387,6 +414,107 @@ std::shared_ptr<const Delivery> MidiManager::outputSysExTracked(const QString &n
     return delivery;
 }
 
+std::shared_ptr<const Delivery> MidiManager::deliverBlock(const QString &name, const unsigned char *data, int size,
+                                                          const DeliveryPace &pace)
+{
+    std::shared_ptr<const Delivery> delivery;
+    if (PacedOutput *output = outputFor(name, SysEx)) {
+        DeliveryRoute route;
+        if (std::unique_ptr<RawMidiOutput> rawMidi = ports->openRawMidi(*output, route)) {
+            route.bytesPerMs = pace.rawMidiCeilingBytesPerMs;
+            auto started = std::make_shared<Delivery>(size, route);
+            const RawMidiOutput *transfer = rawMidi.get();
+            rawMidi->start(std::vector<unsigned char>(data, data + size), started, pace, [this, name, transfer] {
+                QMetaObject::invokeMethod(this, [this, name, transfer] { endBlock(name, transfer); }, Qt::QueuedConnection);
+            });
+            ports->blocks[name] = std::move(rawMidi);
+            delivery = started;
+        } else if (!output->reopen()) {
+            qCWarning(lcPorts) << "cannot open" << name << "again after trying its rawmidi device";
+            removeOutput(name);
+            outputDropped = true;
+        } else {
+            output->setPace(pace.sequencerBytesPerMs);
+            delivery = output->sendSysEx(data, size, route);
+        }
+    }
+    getInputDevices();
+    getOutputDevices();
+    return delivery;
+}
+
+// Closes the output for the rawmidi device, which the sequencer holds while it is open; where
+// that device cannot be opened, says why in the route (the output may be left closed).
+std::unique_ptr<RawMidiOutput> MidiManager::Ports::openRawMidi(PacedOutput &output, DeliveryRoute &route)
+{
+    using Refusal = DeliveryRoute::Refusal;
+    int client = -1, port = -1;
+    const int card = AlsaPortLister::parseIdentifier(fromJuce(output.getIdentifier()), client, port) ? lister.cardOf(client) : -1;
+    if (card < 0) {
+        route.refusal = Refusal::NoRawMidi;
+        return nullptr;
+    }
+    route.device = RawMidiOutput::deviceFor(card, port);
+    if (!output.close()) {
+        route.refusal = Refusal::StillSending;
+        return nullptr;
+    }
+    int error = 0;
+    std::unique_ptr<RawMidiOutput> rawMidi = RawMidiOutput::open(route.device, error);
+    if (rawMidi) {
+        route.path = DeliveryRoute::Path::RawMidi;
+    } else {
+        route.refusal = error == -EBUSY ? Refusal::InUse : Refusal::CannotOpen;
+        route.error = -error;
+        qCDebug(lcPorts) << "rawmidi device" << route.device << "cannot be opened:" << std::strerror(-error);
+    }
+    return rawMidi;
+}
+
+// The block is over: the device is closed, and the port opens again, unless it has gone.
+void MidiManager::endBlock(const QString &name, const void *transfer)
+{
+    const auto block = ports->blocks.find(name);
+    if (block == ports->blocks.end() || block->second.get() != transfer)
+        return;
+    ports->blocks.erase(block);
+    const auto found = outputIndexByName.constFind(name);
+    if (found != outputIndexByName.constEnd() && !ports->openOutputs[*found]->reopen()) {
+        removeOutput(name);
+        outputDropped = true;
+    }
+}
+
+QList<MidiManager::ListedPort> MidiManager::outputsListedAs(const QString &name)
+{
+    listOutputs();
+    QList<ListedPort> listed;
+    for (const AlsaPortLister::Port &port : ports->lister.outputs()) {
+        int client = -1, number = -1;
+        if (listedName(port.name, port.clientName) == name && AlsaPortLister::parseIdentifier(port.identifier, client, number))
+            listed << ListedPort {port.name, port.clientName, client};
+    }
+    return listed;
+}
+
+void MidiManager::chooseClient(const QString &name, int client)
+{
+    if (client < 0)
+        chosenClients.remove(name);
+    else
+        chosenClients.insert(name, client);
+}
+
+int MidiManager::outputClient(const QString &name) const
+{
+    const auto found = outputIndexByName.constFind(name);
+    int client = -1, port = -1;
+    if (found == outputIndexByName.constEnd()
+        || !AlsaPortLister::parseIdentifier(fromJuce(ports->openOutputs[*found]->getIdentifier()), client, port))
+        return -1;
+    return client;
+}
+
 QString MidiManager::outputServiceName(const QString &name) const
 {
     const auto found = outputIndexByName.constFind(name);
@@ -402,7 +530,7 @@ QString MidiManager::outputServiceName(const QString &name) const
 bool MidiManager::isDelivering(const QString &name)
 {
     const auto found = outputIndexByName.constFind(name);
-    return found != outputIndexByName.constEnd() && ports->openOutputs[*found]->isDelivering();
+    return found != outputIndexByName.constEnd() && (ports->blocks.count(name) || ports->openOutputs[*found]->isDelivering());
 }
 
 void MidiManager::outputCC(const QString &name, int channel, int controller, int value)

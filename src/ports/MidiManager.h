@@ -28,6 +28,14 @@ class QSocketNotifier;
 // kDevicesListedByClientName, and whose name is the client's name or begins with it and a space,
 // is listed under the client's name alone ("N-Plank"); every other port keeps its own name.
 //
+// Large blocks (deliverBlock): where the port is a sound card's, the block goes to the card's
+// rawmidi device, whose writer the kernel holds to the device's own pace (RawMidiOutput). The
+// sequencer holds that device while anyone writes to the port, so the port is closed for the
+// block and opened again once the block is over; meanwhile nothing else is sent to it. Where the
+// rawmidi device cannot be opened, the block goes through the sequencer at the pace given.
+//
+// Several ports may be listed under one name (two N-Planks): the one opened under the name is
+// the first listed, or the one of the client chosen for the name.
 // Incoming messages reach the main thread through a bounded queue (IncomingQueue), taken in
 // batches between turns of the event loop: a flood cannot grow the memory or stall the window,
 // and what it loses is counted in the log. A filter may turn messages away on the receiving
@@ -54,6 +62,11 @@ public:
     bool outputSysEx(const QString &name, unsigned char *data, int size);
     // Sends as outputSysEx does and tells how far the block has got; null when nothing was sent.
     std::shared_ptr<const Delivery> outputSysExTracked(const QString &name, const unsigned char *data, int size);
+    // A large block, through the port's rawmidi device where it can be opened, else through the
+    // sequencer at the pace given (see the class comment); tells how far it has got and by which
+    // route; null when nothing was sent.
+    std::shared_ptr<const Delivery> deliverBlock(const QString &name, const unsigned char *data, int size,
+                                                 const DeliveryPace &pace);
     void outputCC(const QString &name, int channel, int controller, int value);
     void outputNoteOn(const QString &name, int channel, int note, int velocity);
     void outputNoteOff(const QString &name, int channel, int note, int velocity);
@@ -66,8 +79,23 @@ public:
     // What the console and the window say while there is no MIDI service.
     static constexpr char noServiceMessage[] = "No MIDI service (the ALSA sequencer is not running): still looking";
     bool isOutputOpen(const QString &name) const { return outputIndexByName.contains(name); }
-    // True while a SysEx block sent to the open output of that name is still being paced out.
+    // True while a SysEx block sent to the open output of that name is still on its way.
     bool isDelivering(const QString &name);
+
+    // An output port as the MIDI service lists it.
+    struct ListedPort
+    {
+        QString portName;   // its own name, "N-Plank MIDI 1"
+        QString clientName; // its client's, "N-Plank"
+        int client = -1;    // its client's number
+    };
+    // The output ports listed under that name, in the service's order.
+    QList<ListedPort> outputsListedAs(const QString &name);
+    // The client whose ports open under that name from now on; -1: the first listed. Ports
+    // already open stay open.
+    void chooseClient(const QString &name, int client);
+    // The client of the output open under that name; -1 when none is open.
+    int outputClient(const QString &name) const;
 
     // The name a port is listed under, given its own name and its sequencer client's name.
     static QString listedName(const QString &portName, const QString &clientName);
@@ -119,6 +147,8 @@ private:
     void removeInput(const QString &name);
     void removeOutput(const QString &name);
     PacedOutput *outputFor(const QString &name, SendKind kind);
+    int positionToOpen(const Listing &listing, const QString &name) const;
+    void endBlock(const QString &name, const void *transfer);
     void noteDropped(quint64 dropped, bool floodOver);
 
     std::unique_ptr<Ports> ports;
@@ -128,6 +158,8 @@ private:
     // Positions in the open inputs and outputs that Ports holds.
     QMap<QString, int> inputIndexByName;
     QMap<QString, int> outputIndexByName;
+    // The client chosen for a name (chooseClient).
+    QMap<QString, int> chosenClients;
 
     // As the last poll found it.
     bool serviceReached = false;
@@ -140,3 +172,5 @@ private:
     quint64 droppedUnlogged = 0;
     QElapsedTimer droppedLogged;
 };
+
+Q_DECLARE_METATYPE(MidiManager::ListedPort)

@@ -1,7 +1,6 @@
 #include "ports/PacedOutput.h"
 
 #include "ports/SequencerOutput.h"
-#include "ports/UsbMidiBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +32,7 @@ std::vector<std::pair<int, int>> messagesOf(const unsigned char *data, int size)
 PacedOutput::PacedOutput(std::unique_ptr<juce::MidiOutput> port, SequencerOutput *pieces)
     : juce::Thread("N-Plank MIDI pacing")
     , port(std::move(port))
+    , identifier(this->port->getIdentifier())
     , pieces(pieces)
 {
 }
@@ -45,10 +45,13 @@ PacedOutput::~PacedOutput()
             outgoing.delivery->abandoned = true;
 }
 
-std::shared_ptr<const Delivery> PacedOutput::sendSysEx(const unsigned char *data, int size)
+std::shared_ptr<const Delivery> PacedOutput::sendSysEx(const unsigned char *data, int size, DeliveryRoute route)
 {
-    auto delivery = std::make_shared<Delivery>(size);
     const juce::ScopedLock sending(lock);
+    if (!port)
+        return nullptr;
+    route.bytesPerMs = bytesPerMs;
+    auto delivery = std::make_shared<Delivery>(size, std::move(route));
     if (!kPaced || (waiting.empty() && msUntilRoomFor(size) <= 0)) {
         sendNow({juce::MidiMessage(data, size, 0), {}, delivery});
         return delivery;
@@ -75,6 +78,8 @@ void PacedOutput::queue(const unsigned char *data, int size, const std::shared_p
 void PacedOutput::send(const juce::MidiMessage &message)
 {
     const juce::ScopedLock sending(lock);
+    if (!port)
+        return;
     if (!kPaced || (waiting.empty() && msUntilRoomFor(message.getRawDataSize()) <= 0)) {
         sendNow({message, {}, nullptr});
         return;
@@ -89,6 +94,36 @@ bool PacedOutput::isDelivering()
     return !waiting.empty();
 }
 
+void PacedOutput::setPace(double newBytesPerMs)
+{
+    const juce::ScopedLock sending(lock);
+    msUntilRoomFor(0); // what has drained so far, at the old pace
+    bytesPerMs = newBytesPerMs;
+}
+
+double PacedOutput::pace()
+{
+    const juce::ScopedLock sending(lock);
+    return bytesPerMs;
+}
+
+bool PacedOutput::close()
+{
+    const juce::ScopedLock sending(lock);
+    if (!waiting.empty())
+        return false;
+    port.reset();
+    return true;
+}
+
+bool PacedOutput::reopen()
+{
+    const juce::ScopedLock sending(lock);
+    if (!port)
+        port = juce::MidiOutput::openDevice(identifier);
+    return port != nullptr;
+}
+
 void PacedOutput::wakeSender()
 {
     if (!isThreadRunning())
@@ -100,9 +135,9 @@ void PacedOutput::wakeSender()
 double PacedOutput::msUntilRoomFor(int bytes)
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
-    fill = std::max(0.0, fill - (now - filledAt) * UsbMidiBuffer::drainBytesPerMs);
+    fill = std::max(0.0, fill - (now - filledAt) * bytesPerMs);
     filledAt = now;
-    return (fill + bytes - UsbMidiBuffer::bytes) / UsbMidiBuffer::drainBytesPerMs;
+    return (fill + bytes - UsbMidiBuffer::bytes) / bytesPerMs;
 }
 
 // Counts the bytes in from when the send has returned: no earlier than they reached the buffer,
@@ -112,11 +147,13 @@ void PacedOutput::sendNow(const Outgoing &outgoing)
     if (outgoing.piece.empty())
         port->sendMessageNow(outgoing.message);
     else
-        pieces->sendSysExPiece(port->getIdentifier().toStdString(), outgoing.piece.data(), outgoing.piece.size());
+        pieces->sendSysExPiece(identifier.toStdString(), outgoing.piece.data(), outgoing.piece.size());
     msUntilRoomFor(0);
     fill += outgoing.size();
-    if (outgoing.delivery)
+    if (outgoing.delivery) {
+        outgoing.delivery->written += outgoing.size();
         outgoing.delivery->handed += outgoing.size();
+    }
 }
 
 void PacedOutput::run()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/Delivery.h"
+#include "ports/UsbMidiBuffer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -28,6 +29,10 @@ class SequencerOutput;
 // timetable: a sender that is late (a busy machine) then sends late, never in a burst that
 // overflows the buffer. That is why JUCE's own timed sender (sendBlockOfMessages) is not used:
 // it sends by timetable, catches up in bursts after a delay, and drops what is 200 ms overdue.
+//
+// The port can be closed for a while and opened again under the same identifier, so that the
+// device's rawmidi output, which the sequencer holds while the port is open, can be written to
+// directly; meanwhile nothing is sent.
 class PacedOutput : private juce::Thread
 {
 public:
@@ -39,14 +44,24 @@ public:
     PacedOutput(std::unique_ptr<juce::MidiOutput> port, SequencerOutput *pieces);
     ~PacedOutput() override; // what is still queued is dropped with the port
 
-    juce::String getIdentifier() const { return port->getIdentifier(); }
+    const juce::String &getIdentifier() const { return identifier; }
 
-    // One SysEx message or several back to back, unchanged and in order.
-    std::shared_ptr<const Delivery> sendSysEx(const unsigned char *data, int size);
+    // One SysEx message or several back to back, unchanged and in order; null while the port is
+    // closed. The delivery carries the route it is given.
+    std::shared_ptr<const Delivery> sendSysEx(const unsigned char *data, int size, DeliveryRoute route = {});
     void send(const juce::MidiMessage &message);
+
+    // The rate at which the modelled buffer drains, and so the pace of what must wait for room.
+    void setPace(double bytesPerMs);
+    double pace();
 
     // True while messages wait in the queue for room in the device's buffer.
     bool isDelivering();
+
+    // Closes the port, unless messages still wait in the queue; true once it is closed.
+    bool close();
+    // Opens the port again; false when the device is no longer there.
+    bool reopen();
 
 private:
     // A whole message, sent through JUCE, or a piece of one larger than the buffer.
@@ -65,11 +80,13 @@ private:
     double msUntilRoomFor(int bytes);
     void sendNow(const Outgoing &outgoing);
 
-    std::unique_ptr<juce::MidiOutput> port;
+    std::unique_ptr<juce::MidiOutput> port; // null while closed
+    const juce::String identifier;
     SequencerOutput *pieces;
     juce::CriticalSection lock; // the queue, the model, and every send on the port
     std::deque<Outgoing> waiting;
     // The modelled fill of the device's buffer, in bytes, at filledAt (JUCE's millisecond counter).
     double fill = 0;
     double filledAt = 0;
+    double bytesPerMs = UsbMidiBuffer::drainBytesPerMs;
 };

@@ -126,6 +126,8 @@ void EditorMenus::addHardwareMenu()
     QMenu *hardwareMenu = addMenu("Hard&ware", "HardwareMenu");
     loadFirmware = addAction(hardwareMenu, "&Load/Reload Firmware...");
     update = addAction(hardwareMenu, "&Update N-Plank");
+    controller = hardwareMenu->addMenu("&Controller");
+    controller->setObjectName("ControllerMenu");
     hardwareMenu->addSeparator();
     midiMonitor = addAction(hardwareMenu, "MIDI &Monitor...", "openMidiMonitor");
     midiMonitor->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M));
@@ -180,16 +182,17 @@ void EditorMenus::setCloseDialogShown(bool shown)
     closeDialog->setVisible(shown);
 }
 
-// The hardware commands need the controller; while a dialog is open, no command may change what
-// is behind it: only the preferences' own revert, undo and redo work, and only on the settings
-// dialog. Quit
-// waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
+// The hardware commands need the controller, but for the choice of one; while a dialog is open,
+// no command may change what is behind it: only the preferences' own revert, undo and redo work,
+// and only on the settings dialog. Quit waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
 // edited: a change would be sent to it mid-update.
 void EditorMenus::updateActionStates()
 {
     QWidget *dialog = parts.dialogs->topmost();
     loadFirmware->setEnabled(controllerConnected && !dialog);
     update->setEnabled(controllerConnected && !dialog);
+    // Another N-Plank may be chosen while none is connected: the one talked to has gone.
+    controller->setEnabled(!dialog);
     revertPreset->setEnabled(!dialog);
     revertSensitivities->setEnabled(!dialog);
     revertPreferences->setEnabled(!dialog || dialog == parts.settingsHost);

@@ -45,6 +45,8 @@ public:
     QAction *revertPreferencesAction() const { return revertPreferences; }
     QAction *loadFirmwareAction() const { return loadFirmware; }
     QAction *updateAction() const { return update; }
+    // Hardware > Controller, which lists the attached N-Planks; filled by whoever chooses among them.
+    QMenu *controllerMenu() const { return controller; }
     QAction *midiMonitorAction() const { return midiMonitor; }
     QAction *aboutAction() const { return about; }
     QAction *preferencesAction() const { return preferences; }
@@ -94,6 +96,7 @@ private:
     QAction *revertPreferences = nullptr;
     QAction *loadFirmware = nullptr;
     QAction *update = nullptr;
+    QMenu *controller = nullptr;
     QAction *midiMonitor = nullptr;
     QAction *about = nullptr;
     QAction *preferences = nullptr;

@@ -16,6 +16,7 @@
 #include "window/ApplicationIdentity.h"
 #include "window/ChannelModeCaution.h"
 #include "window/ConnectionDisplay.h"
+#include "window/ControllerChoice.h"
 #include "window/EditorMenus.h"
 #include "window/FailedSaveNotice.h"
 #include "window/FieldHints.h"
@@ -93,6 +94,8 @@ MainWindow::MainWindow(QWidget *parent)
                                   {dialogHosts, settingsForm->host(), firmware, history, files});
     connectMenus();
     attachMenuBar();
+    new ControllerChoice(editorMenus->controllerMenu(), device, settings, noticeDialog, this);
+    device->readPacedRate(*settings);
 
     // Every widget, including the spin boxes' inner line edits and the dialogs' widgets: tool tips
     // follow the musician's switch, and no platform focus ring is drawn around a focused field.

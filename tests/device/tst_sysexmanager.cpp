@@ -72,6 +72,23 @@ private:
         return controller;
     }
 
+    // An N-Plank that takes presets: firmware 1.0.0 in its application.
+    static SimulatedController::Options currentController()
+    {
+        SimulatedController::Options options;
+        options.version = {1, 0, 0};
+        return options;
+    }
+
+    // A second N-Plank, as the kernel lists one: client "N-Plank" of another sound card.
+    static SimulatedController::Options usbController(int clientId)
+    {
+        SimulatedController::Options options = currentController();
+        options.layout = Layout::UsbCable;
+        options.clientId = clientId;
+        return options;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,7 +160,8 @@ private slots:
         QTest::newRow("old application") << "N-Plank" << 17 << 0 << "0.9.5" << false << "0.9.5" << true << false;
         QTest::newRow("old application while updating") << "N-Plank" << 17 << 0 << "0.9.5" << true << "0.9.5" << false << false;
         QTest::newRow("bootloader, other version") << "N-Plank" << 17 << 1 << "0.1.0" << false << "0.1.0" << true << false;
-        QTest::newRow("bootloader, 1.0.0, no update") << "N-Plank" << 17 << 1 << "1.0.0" << false << "1.0.0" << false << false;
+        // Waiting in its bootloader, whatever it reports, it is offered the update.
+        QTest::newRow("bootloader, 1.0.0, no update") << "N-Plank" << 17 << 1 << "1.0.0" << false << "1.0.0" << true << false;
         QTest::newRow("bootloader, 1.0.0, updating") << "N-Plank" << 17 << 1 << "1.0.0" << true << "1.0.0" << false << true;
         QTest::newRow("bootloader, other version, updating") << "N-Plank" << 17 << 1 << "0.9.5" << true << "0.9.5" << false << true;
         QTest::newRow("1.0.0 before the restart") << "N-Plank" << 17 << 0 << "1.0.0" << true << "1.0.0" << false << false;
@@ -243,11 +261,12 @@ private slots:
     {
         SysexManager link;
         QSignalSpy results(&link, &SysexManager::signalPresetSendResult);
+        QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
         QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01") + QByteArray(552, 0) + QByteArray::fromHex("F7");
         const auto send = [&] { link.slotSendSysex(reinterpret_cast<unsigned char *>(preset.data()), preset.size()); };
         send();
-        auto controller = plugIn();
-        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kWaitMs);
+        auto controller = plugIn(currentController());
+        QVERIFY(readiness.wait(kWaitMs));
         send();
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
         QCOMPARE(results.count(), 2);
@@ -413,8 +432,9 @@ private slots:
     void presetMessagesReachTheController()
     {
         SysexManager link;
-        auto controller = plugIn();
-        QTRY_VERIFY_WITH_TIMEOUT(link.isConnected(), kWaitMs);
+        QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
+        auto controller = plugIn(currentController());
+        QVERIFY(readiness.wait(kWaitMs));
 
         // The preset of an empty map, sum byte 0.
         QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01 00 02 22 20 2E 46 00 10 21 01 56 00 00 00 00 05");
@@ -423,6 +443,143 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(controller->presets().size(), size_t(1), kWaitMs);
         QCOMPARE(QString::fromStdString(controller->presets()[0].fault), QString());
         QCOMPARE(toBytes(controller->presets()[0].message), preset);
+    }
+
+    void presetsAreWithheldFromAControllerThatDoesNotTakeThem_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("other firmware") << 0 << "0.9.5" << true;
+        QTest::newRow("bootloader with the current version") << 1 << "1.0.0" << true;
+        QTest::newRow("no answer yet") << 0 << "1.0.0" << false;
+    }
+
+    // Connected, but not known to run the expected firmware: nothing is sent and no send is
+    // reported, neither as sent nor as failed.
+    void presetsAreWithheldFromAControllerThatDoesNotTakeThem()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, version);
+        QFETCH(bool, answers);
+        SimulatedController::Options options;
+        options.mode = SimulatedController::Mode(mode);
+        const QStringList numbers = version.split('.');
+        options.version = {uint8_t(numbers[0].toInt()), uint8_t(numbers[1].toInt()), uint8_t(numbers[2].toInt())};
+        options.answersIdentity = answers;
+        SysexManager link;
+        QSignalSpy results(&link, &SysexManager::signalPresetSendResult);
+        QSignalSpy versions(&link, &SysexManager::signalFWVersionNum);
+        auto controller = plugIn(options);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 1, kWaitMs);
+        if (answers)
+            QTRY_COMPARE_WITH_TIMEOUT(versions.count(), 1, kWaitMs);
+        QVERIFY(link.isConnected());
+        QVERIFY(!link.takesPresets());
+
+        QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01") + QByteArray(552, 0) + QByteArray::fromHex("F7");
+        link.slotSendSysex(reinterpret_cast<unsigned char *>(preset.data()), preset.size());
+        // Anything sent would have reached the controller by the time a second request is answered.
+        link.slotSendDeviceQuery();
+        QTRY_COMPARE_WITH_TIMEOUT(controller->identityRequests(), 2, kWaitMs);
+        QCOMPARE(controller->received().size(), size_t(2));
+        QCOMPARE(results.count(), 0);
+    }
+
+    // Two N-Planks: the first listed, unless another was chosen; the choice holds while both are
+    // there.
+    void talksToTheChosenOfTwo()
+    {
+        auto first = plugIn(usbController(24));
+        auto second = plugIn(usbController(28));
+        SysexManager link;
+        QSignalSpy readiness(&link, &SysexManager::signalControllerReady);
+        QTRY_COMPARE_WITH_TIMEOUT(readiness.count(), 1, kWaitMs);
+        QCOMPARE(first->identityRequests(), 1);
+        QCOMPARE(second->identityRequests(), 0);
+        const QList<MidiManager::ListedPort> listed = link.controllers();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed[0].client, 24);
+        QCOMPARE(listed[1].client, 28);
+        QCOMPARE(listed[1].portName, QString("N-Plank MIDI 1"));
+        QCOMPARE(listed[1].clientName, QString("N-Plank"));
+        QCOMPARE(link.controllerInUse(), 24);
+
+        link.chooseController(28);
+        QTRY_COMPARE_WITH_TIMEOUT(readiness.count(), 2, kWaitMs);
+        QCOMPARE(second->identityRequests(), 1);
+        QCOMPARE(link.controllerInUse(), 28);
+        QByteArray preset = QByteArray::fromHex("F0 00 01 5F 7A 1A 00 01") + QByteArray(552, 0) + QByteArray::fromHex("F7");
+        link.slotSendSysex(reinterpret_cast<unsigned char *>(preset.data()), preset.size());
+        QTRY_COMPARE_WITH_TIMEOUT(second->presets().size(), size_t(1), kWaitMs);
+        QCOMPARE(first->presets().size(), size_t(0));
+        QCOMPARE(first->identityRequests(), 1);
+
+        // Another device coming and going asks the chosen one again, not the other.
+        SimulatedController::Options other;
+        other.name = "Other";
+        auto device = plugIn(other);
+        QTRY_COMPARE_WITH_TIMEOUT(second->identityRequests(), 2, kWaitMs);
+        QCOMPARE(first->identityRequests(), 1);
+    }
+
+    // The chosen one remembered from before is taken when it is there, whichever is listed first.
+    void theRememberedChoiceIsTaken()
+    {
+        auto first = plugIn(usbController(24));
+        auto second = plugIn(usbController(28));
+        SysexManager link;
+        link.setChosenController(28);
+        QTRY_COMPARE_WITH_TIMEOUT(second->identityRequests(), 1, kWaitMs);
+        QCOMPARE(first->identityRequests(), 0);
+        QCOMPARE(link.controllerInUse(), 28);
+    }
+
+    // When the one talked to leaves while another stays, the link says so once and waits: it
+    // does not go on with the other until told, and takes the one that left back when it returns.
+    void theOneThatLeftIsWaitedFor()
+    {
+        qRegisterMetaType<MidiManager::ListedPort>();
+        qRegisterMetaType<QList<MidiManager::ListedPort>>();
+        auto first = plugIn(usbController(24));
+        auto second = plugIn(usbController(28));
+        SysexManager link;
+        QSignalSpy gone(&link, &SysexManager::signalControllerGone);
+        QSignalSpy connection(&link, &SysexManager::signalConnected);
+        QTRY_COMPARE_WITH_TIMEOUT(first->identityRequests(), 1, kWaitMs);
+
+        first->unplug();
+        QVERIFY(gone.wait(kWaitMs));
+        QVERIFY(!link.isConnected());
+        const auto left = gone[0][0].value<MidiManager::ListedPort>();
+        const auto others = gone[0][1].value<QList<MidiManager::ListedPort>>();
+        QCOMPARE(left.client, 24);
+        QCOMPARE(left.portName, QString("N-Plank MIDI 1"));
+        QCOMPARE(others.size(), 1);
+        QCOMPARE(others[0].client, 28);
+        QCOMPARE(second->identityRequests(), 0);
+        QCOMPARE(link.controllerInUse(), 24);
+
+        // More news from the ports does not tell again, nor turn to the other.
+        SimulatedController::Options other;
+        other.name = "Other";
+        auto device = plugIn(other);
+        const int changes = connection.count();
+        QTRY_VERIFY_WITH_TIMEOUT(connection.count() > changes, kWaitMs);
+        QCOMPARE(gone.count(), 1);
+        QCOMPARE(second->identityRequests(), 0);
+
+        QVERIFY(first->plugIn());
+        QTRY_COMPARE_WITH_TIMEOUT(first->identityRequests(), 2, kWaitMs);
+        QVERIFY(link.isConnected());
+        QCOMPARE(second->identityRequests(), 0);
+
+        // Told to, it turns to the other.
+        first->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 2, kWaitMs);
+        link.chooseController(28);
+        QTRY_COMPARE_WITH_TIMEOUT(second->identityRequests(), 1, kWaitMs);
+        QVERIFY(link.isConnected());
     }
 
     void aFileOfSeveralMessagesArrivesWholeInOrder()

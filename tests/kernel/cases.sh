@@ -185,7 +185,7 @@ set_up() {
     chmod +x /run/modprobe
     echo /run/modprobe > /proc/sys/kernel/modprobe
     expect "the sound and USB gadget modules load" \
-        /run/modprobe -a snd-seq snd-seq-midi libcomposite usb_f_midi snd-usb-audio || return 1
+        /run/modprobe -a snd-seq snd-seq-midi snd-seq-dummy libcomposite usb_f_midi snd-usb-audio || return 1
     # Two emulated USB controllers: room for two N-Planks.
     expect "dummy_hcd loads with two controllers" /run/modprobe dummy_hcd num=2 || return 1
     expect "configfs mounts" mount -t configfs none /sys/kernel/config || return 1
@@ -274,34 +274,59 @@ editor_follows_replug() {
         [ "$(without_identity_requests "$results/replug.bin")" = "$(as_hex < "$data/editor-preset.syx")" ]
 }
 
-# update_firmware FOLDER: nplank-syx updates an N-Plank on firmware 0.9.5 with the files in
-# FOLDER, through both of its restarts.
+# update_firmware FOLDER WAY: nplank-syx updates an N-Plank with the files in FOLDER, by WAY:
+# "rawmidi", through the card's rawmidi device at the N-Plank's own pace, the N-Plank on
+# firmware 0.9.5 going through both of its restarts; or "paced", through the sequencer, while
+# another client writes to the N-Plank's port and so holds that device (as a desktop's MIDI
+# bridge does). For that one the N-Plank waits in its bootloader from the start: a restart would
+# take the other client's connection with it.
 update_firmware() {
-    local name=update-$(basename "$1")
+    local name=update-$(basename "$1")-$2
     local bootloader=$1/N-Plank_EnterBootloader.syx firmware=$1/N-Plank.syx
-    local log=$results/$name.log
-    connect "$name" --version 0.9.5 --firmware "$firmware" || return 1
+    local log=$results/$name.log way sent restarts
+    if [ "$2" = paced ]; then
+        connect "$name" --bootloader --version 0.9.5 --firmware "$firmware" || return 1
+        expect "the MIDI Through client writes to the N-Plank's port" aconnect 'Midi Through:0' 'N-Plank:0' || return 1
+        way="^  through the MIDI sequencer, paced at [0-9.]+ bytes/ms, as another program is using the N-Plank's MIDI device hw:[0-9]+,0,0"
+        sent=$firmware
+        restarts=1
+    else
+        connect "$name" --version 0.9.5 --firmware "$firmware" || return 1
+        way="^  through its MIDI device hw:[0-9]+,0,0, at the N-Plank's own pace$"
+        sent="$bootloader $firmware"
+        restarts=2
+    fi
     "$syx" update "$bootloader" "$firmware" "${patient[@]}" > "$results/$name.out" 2> "$results/$name.err"
     expect "nplank-syx update ends with 0" [ $? -eq 0 ] || return 1
+    expect "it says the way the firmware went: $2" grep -qE "$way" "$results/$name.err" || return 1
     expect "it reports the update" grep -qx "updated the N-Plank with $firmware ($(stat -c %s "$firmware") bytes): it runs firmware 1.0.0" \
         "$results/$name.out" || return 1
     expect "it tells the progress up to 100%" grep -qx '  100%' "$results/$name.err" || return 1
-    expect "the N-Plank restarted into its bootloader" grep -qx 'restarting into its bootloader' "$log" || return 1
+    [ "$2" = paced ] || expect "the N-Plank restarted into its bootloader" grep -qx 'restarting into its bootloader' "$log" || return 1
     expect "its bootloader took the firmware, the file to the byte" \
         grep -qx "firmware of $(stat -c %s "$firmware") bytes complete, the file to the byte" "$log" || return 1
-    expect "it restarted once each way" [ "$(count '^restarting' "$log")" -eq 2 ] || return 1
+    expect "it restarted $restarts times" [ "$(count '^restarting' "$log")" -eq $restarts ] || return 1
     expect "it answered from firmware 1.0.0 at the end" \
         [ "$(grep '^identity request' "$log" | tail -n 1 | cut -d: -f2)" = " application 1.0.0" ] || return 1
-    expect "the N-Plank got the enter-bootloader message and the firmware, every byte in order" \
-        [ "$(without_identity_requests "$results/$name.bin")" = "$(cat "$bootloader" "$firmware" | as_hex)" ]
+    # $sent unquoted: one file or two
+    expect "the N-Plank got what was sent, every byte in order" \
+        [ "$(without_identity_requests "$results/$name.bin")" = "$(cat $sent | as_hex)" ]
 }
 
-update_64k() {
-    update_firmware "$data/firmware-64k"
+update_64k_rawmidi() {
+    update_firmware "$data/firmware-64k" rawmidi
 }
 
-update_256k() {
-    update_firmware "$data/firmware-256k"
+update_256k_rawmidi() {
+    update_firmware "$data/firmware-256k" rawmidi
+}
+
+update_64k_paced() {
+    update_firmware "$data/firmware-64k" paced
+}
+
+update_256k_paced() {
+    update_firmware "$data/firmware-256k" paced
 }
 
 two_controllers() {
@@ -330,10 +355,9 @@ run_case "nplank-syx identify reads the bootloader and ends with 5" identify_boo
 run_case "nplank-syx send delivers a preset to the byte" send_preset
 run_case "the editor sends a pending preset to the byte once connected" editor_sends_pending_preset
 run_case "the editor asks again after an unplug and replug, and sends the pending preset once" editor_follows_replug
-run_case "nplank-syx update installs 64 KB of firmware through both restarts" update_64k
-run_case "nplank-syx update installs 256 KB of firmware through both restarts" update_256k
-# Delivery paths: firmware reaches the N-Plank through the sequencer, paced at the device's rate.
-# When it can go through the card's rawmidi device, with the paced path as the fallback, both
-# paths get the two firmware cases above here, each case saying which path it forces.
+run_case "nplank-syx update installs 64 KB of firmware through the rawmidi device" update_64k_rawmidi
+run_case "nplank-syx update installs 256 KB of firmware through the rawmidi device" update_256k_rawmidi
+run_case "nplank-syx update installs 64 KB of firmware paced, the rawmidi device held by another client" update_64k_paced
+run_case "nplank-syx update installs 256 KB of firmware paced, the rawmidi device held by another client" update_256k_paced
 run_case "two N-Planks are listed apart" two_controllers
 run_case "no MIDI output buffer overrun in the kernel log" no_overrun

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <poll.h>
+
 namespace {
 
 using Bytes = SimulatedController::Bytes;
@@ -100,6 +102,109 @@ private slots:
         QCOMPARE(buffer.droppedBytes(), 160L + 3);
         QCOMPARE(buffer.droppedEvents(), 2L);
         QVERIFY(buffer.emptyAtMs() >= before + 3600 * 1000.0);
+    }
+
+    // The device takes what the rawmidi writer gives it without dropping any; pauses add up.
+    void kernelBufferMakesARawMidiWriterWait()
+    {
+        VirtualSequencer::KernelBuffer buffer(4096, 0.0001);
+        QCOMPARE(buffer.take(3000), size_t(3000));
+        QCOMPARE(buffer.take(3000), size_t(1096));
+        QCOMPARE(buffer.take(10), size_t(0));
+        QCOMPARE(buffer.droppedBytes(), 0L);
+        QCOMPARE(buffer.queued(), size_t(4096));
+        QVERIFY(buffer.msUntilRoomFor(1) > 0);
+
+        VirtualSequencer::KernelBuffer paused;
+        const double before = VirtualSequencer::KernelBuffer::nowMs();
+        QCOMPARE(paused.take(480), size_t(480));
+        paused.pause(3600 * 1000.0);
+        paused.pause(3600 * 1000.0);
+        QVERIFY(paused.emptyAtMs() >= before + 2 * 3600 * 1000.0);
+        QVERIFY(paused.msUntilRoomFor(4096) >= 2 * 3600 * 1000.0 - 1000);
+    }
+
+    // A card's rawmidi output: one holder, none while a program writes to the port through the
+    // sequencer, and gone with the device.
+    void aCardsRawMidiDeviceHasOneHolder()
+    {
+        SimulatedController::Options options;
+        options.layout = SimulatedController::Layout::UsbCable;
+        SimulatedController controller(options);
+        QVERIFY(controller.plugIn());
+
+        snd_seq_t *program = nullptr;
+        QCOMPARE(snd_seq_open(&program, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
+        snd_seq_client_info_t *info = nullptr;
+        snd_seq_client_info_alloca(&info);
+        QCOMPARE(snd_seq_get_any_client_info(program, 24, info), 0);
+        QCOMPARE(snd_seq_client_info_get_card(info), 2);
+        QCOMPARE(snd_seq_get_any_client_info(program, snd_seq_client_id(program), info), 0);
+        QCOMPARE(snd_seq_client_info_get_card(info), -1);
+
+        snd_rawmidi_t *output = nullptr;
+        QCOMPARE(snd_rawmidi_open(nullptr, &output, "hw:3,0,0", SND_RAWMIDI_NONBLOCK), -ENODEV);
+        QCOMPARE(snd_rawmidi_open(nullptr, &output, "hw:2,0,0", SND_RAWMIDI_NONBLOCK), 0);
+        snd_rawmidi_t *second = nullptr;
+        QCOMPARE(snd_rawmidi_open(nullptr, &second, "hw:2,0,0", SND_RAWMIDI_NONBLOCK), -EBUSY);
+        const int port = snd_seq_create_simple_port(program, "out", SND_SEQ_PORT_CAP_READ, SND_SEQ_PORT_TYPE_APPLICATION);
+        QCOMPARE(snd_seq_connect_to(program, port, 24, 0), -EBUSY);
+
+        const uint8_t request[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+        QCOMPARE(snd_rawmidi_write(output, request, sizeof request), ssize_t(sizeof request));
+        QTRY_COMPARE(controller.identityRequests(), 1);
+        QCOMPARE(snd_rawmidi_close(output), 0);
+
+        QCOMPARE(snd_seq_connect_to(program, port, 24, 0), 0);
+        QCOMPARE(snd_rawmidi_open(nullptr, &output, "hw:2,0,0", SND_RAWMIDI_NONBLOCK), -EBUSY);
+        QCOMPARE(snd_seq_disconnect_to(program, port, 24, 0), 0);
+        QCOMPARE(snd_rawmidi_open(nullptr, &output, "hw:2,0,0", SND_RAWMIDI_NONBLOCK), 0);
+        controller.unplug();
+        QCOMPARE(snd_rawmidi_write(output, request, sizeof request), ssize_t(-ENODEV));
+        snd_rawmidi_status_t *status = nullptr;
+        snd_rawmidi_status_alloca(&status);
+        QCOMPARE(snd_rawmidi_status(output, status), -ENODEV);
+        snd_rawmidi_close(output);
+        snd_seq_close(program);
+    }
+
+    // Writes take what fits and then wait: the descriptor wakes the writer once there is room
+    // for the least it waits for. The device holds off a while once the buffer is full, so that
+    // the second write finds it full however slowly the test runs.
+    void rawMidiWritesWaitForRoom()
+    {
+        SimulatedController::Options options;
+        options.layout = SimulatedController::Layout::UsbCable;
+        options.kernelBytesPerMs = 48;
+        options.kernelStallAfterBytes = 4096;
+        options.kernelStallMs = 1000;
+        SimulatedController controller(options);
+        QVERIFY(controller.plugIn());
+        snd_rawmidi_t *output = nullptr;
+        QCOMPARE(snd_rawmidi_open(nullptr, &output, "hw:2,0,0", SND_RAWMIDI_NONBLOCK), 0);
+        snd_rawmidi_params_t *params = nullptr;
+        snd_rawmidi_params_alloca(&params);
+        QCOMPARE(snd_rawmidi_params_current(output, params), 0);
+        QCOMPARE(snd_rawmidi_params_get_buffer_size(params), size_t(4096));
+        QCOMPARE(snd_rawmidi_params_set_avail_min(output, params, 1024), 0);
+        QCOMPARE(snd_rawmidi_params(output, params), 0);
+
+        const Bytes block = TestFirmware::image(8 * 1024);
+        QCOMPARE(snd_rawmidi_write(output, block.data(), block.size()), ssize_t(4096));
+        QCOMPARE(snd_rawmidi_write(output, block.data() + 4096, block.size() - 4096), ssize_t(-EAGAIN));
+        pollfd room {};
+        QCOMPARE(snd_rawmidi_poll_descriptors(output, &room, 1), 1);
+        QCOMPARE(poll(&room, 1, 5000), 1);
+        unsigned short events = 0;
+        QCOMPARE(snd_rawmidi_poll_descriptors_revents(output, &room, 1, &events), 0);
+        QCOMPARE(events, POLLOUT);
+        snd_rawmidi_status_t *status = nullptr;
+        snd_rawmidi_status_alloca(&status);
+        QCOMPARE(snd_rawmidi_status(output, status), 0);
+        QVERIFY(snd_rawmidi_status_get_avail(status) >= 1024);
+        QVERIFY(snd_rawmidi_write(output, block.data() + 4096, block.size() - 4096) >= 1024);
+        QCOMPARE(controller.kernelBuffer()->droppedBytes(), 0L);
+        snd_rawmidi_close(output);
     }
 };
 

@@ -56,7 +56,8 @@ private slots:
         QTest::newRow("version") << "--version" << "^nplank-syx \\d+\\.\\d+\\.\\d+\n$";
         QTest::newRow("help, the update and its exit status")
             << "--help"
-            << "\n  nplank-syx update BOOTLOADER.syx FIRMWARE.syx \\[--timeout MS\\]\n(.|\n)*\n  7  the firmware update failed";
+            << "\n  nplank-syx update BOOTLOADER.syx FIRMWARE.syx \\[--timeout MS\\] \\[--rate BYTES_PER_MS\\]\n(.|\n)*\n"
+               "  7  the firmware update failed";
     }
     void answersHelpAndVersion()
     {

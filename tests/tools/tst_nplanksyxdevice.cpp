@@ -33,6 +33,13 @@ const QString kBootloaderLine = "nplank-syx: the N-Plank is in its bootloader (f
 
 const QByteArray kEnterBootloader = toBytes(TestFirmware::enterBootloader());
 
+// How the companion says the N-Plank's MIDI device took a send, and how it says a send went
+// through the sequencer because another program holds that device.
+const QString kThroughItsDevice = "through its MIDI device hw:2,0,0, at the N-Plank's own pace";
+const QString kPacedBesideABridge = "through the MIDI sequencer, paced at 32 bytes/ms, as another program is using the "
+                                    "N-Plank's MIDI device hw:2,0,0 (a desktop's MIDI bridge, say)";
+const QString kNotToldEveryByte = "; the sequencer does not tell whether the N-Plank took every byte";
+
 QByteArray presetFile(const QVariantMap &preset)
 {
     return PresetFile::documentText({{"Preset", preset}});
@@ -199,7 +206,7 @@ private slots:
                  "nplank-syx: " + presetPath + " lacks 1 key: Globals_Gain; taken from the factory preset\n");
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QString::fromUtf8(run.out),
-                 "sent the preset in " + presetPath + " to the N-Plank: 1 SysEx message, 561 bytes\n");
+                 "the N-Plank took the preset in " + presetPath + " (1 SysEx message, 561 bytes) " + kThroughItsDevice + "\n");
         const QList<QByteArray> messages = received();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0), kIdentityRequest);
@@ -219,27 +226,54 @@ private slots:
         QVERIFY(received().isEmpty());
     }
 
-    void sendsASysExFileWholeAndPaced_data()
+    void sendsASysExFileWhole_data()
     {
         QTest::addColumn<int>("messageBytes");
-        QTest::newRow("256-byte messages") << 256;
-        QTest::newRow("messages larger than the buffer") << 6 * 1024;
+        QTest::addColumn<Simulation>("simulation");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("how"); // %1: the file, %2: its messages, %3: its bytes
+        Simulation slow = kUsbController;
+        slow.insert("DRAIN", "24");
+        Simulation bridged = kUsbController;
+        bridged.insert("BRIDGE", "1");
+        const QString took = "the N-Plank took %1 (%2 SysEx messages, %3 bytes) ";
+        const QString handed = "handed %1 (%2 SysEx messages, %3 bytes) to the N-Plank ";
+        QTest::newRow("256-byte messages, its MIDI device") << 256 << kUsbController << QStringList() << took + kThroughItsDevice;
+        QTest::newRow("larger than the buffer, its MIDI device")
+            << 6 * 1024 << kUsbController << QStringList() << took + kThroughItsDevice;
+        QTest::newRow("a device that drains at half the rate")
+            << 256 << slow << QStringList() << took + kThroughItsDevice;
+        QTest::newRow("a ceiling on its MIDI device")
+            << 256 << kUsbController << QStringList {"--rate", "16"}
+            << took + "through its MIDI device hw:2,0,0, at most 16 bytes/ms";
+        QTest::newRow("256-byte messages, paced beside a bridge")
+            << 256 << bridged << QStringList() << handed + kPacedBesideABridge + kNotToldEveryByte;
+        QTest::newRow("larger than the buffer, paced beside a bridge")
+            << 6 * 1024 << bridged << QStringList() << handed + kPacedBesideABridge + kNotToldEveryByte;
+        QTest::newRow("separate ports, no MIDI device")
+            << 256 << Simulation {{"LAYOUT", "plain"}, {"VERSION", "1.0.0"}} << QStringList {"--rate", "40"}
+            << handed + "through the MIDI sequencer, paced at 40 bytes/ms, as the N-Plank's port is not a sound card's: "
+                        "it has no MIDI device to write to" + kNotToldEveryByte;
     }
 
-    // More than the kernel's 4 KB buffer at once: unpaced, most of it would be dropped.
-    void sendsASysExFileWholeAndPaced()
+    // More than the kernel's 4 KB buffer at once: unpaced through the sequencer, most of it would
+    // be dropped. It says which way it went, and claims that the N-Plank took every byte only
+    // where the kernel told.
+    void sendsASysExFileWhole()
     {
         QFETCH(int, messageBytes);
+        QFETCH(Simulation, simulation);
+        QFETCH(QStringList, options);
+        QFETCH(QString, how);
         const QByteArray file = toBytes(TestFirmware::image(12 * 1024, size_t(messageBytes)));
         const QString syxPath = path("blocks.syx");
         writeFile(syxPath, file);
 
-        const Run run = runAgainst(kUsbController, QStringList {"send", syxPath} + kPatient);
+        const Run run = runAgainst(simulation, QStringList {"send", syxPath} + options + kPatient);
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         const int messages = file.count(char(0xF0));
-        QCOMPARE(QString::fromUtf8(run.out), QString("sent %1 to the N-Plank: %2 SysEx messages, %3 bytes\n")
-                                                 .arg(syxPath).arg(messages).arg(file.size()));
+        QCOMPARE(QString::fromUtf8(run.out), how.arg(syxPath).arg(messages).arg(file.size()) + "\n");
         QList<QByteArray> arrived = received();
         QCOMPARE(arrived.size(), 1 + messages);
         QCOMPARE(arrived.takeFirst(), kIdentityRequest);
@@ -344,15 +378,22 @@ private slots:
         QTest::addColumn<int>("bytes");
         QTest::addColumn<QStringList>("steps"); // told on standard error before the progress
         const QString restart = "restarting the N-Plank into its bootloader";
+        const QString sending = "sending the firmware";
         QTest::newRow("older firmware, 64 KB")
             << Simulation {{"LAYOUT", "usb"}, {"VERSION", "0.9.5"}} << 64 * 1024
-            << QStringList {"the N-Plank runs firmware 0.9.5", restart, "sending the firmware"};
+            << QStringList {"the N-Plank runs firmware 0.9.5", restart, sending, "  " + kThroughItsDevice};
+        QTest::newRow("older firmware, 64 KB, paced beside a bridge")
+            << Simulation {{"LAYOUT", "usb"}, {"VERSION", "0.9.5"}, {"BRIDGE", "1"}} << 64 * 1024
+            << QStringList {"the N-Plank runs firmware 0.9.5", restart, sending, "  " + kPacedBesideABridge};
         QTest::newRow("current firmware, reloaded, separate ports")
             << Simulation {{"LAYOUT", "plain"}, {"VERSION", "1.0.0"}} << 16 * 1024
-            << QStringList {"the N-Plank runs firmware 1.0.0", restart, "sending the firmware"};
-        QTest::newRow("waiting in its bootloader") << kBootloader << 16 * 1024
-                                                   << QStringList {"the N-Plank waits in its bootloader (firmware 0.1.0)",
-                                                                   "sending the firmware"};
+            << QStringList {"the N-Plank runs firmware 1.0.0", restart, sending,
+                            "  through the MIDI sequencer, paced at 32 bytes/ms, as the N-Plank's port is not a sound "
+                            "card's: it has no MIDI device to write to"};
+        QTest::newRow("waiting in its bootloader, pausing after each block")
+            << Simulation {{"LAYOUT", "usb"}, {"MODE", "bootloader"}, {"VERSION", "0.1.0"}, {"BLOCK_PAUSE_MS", "5"}}
+            << 16 * 1024
+            << QStringList {"the N-Plank waits in its bootloader (firmware 0.1.0)", sending, "  " + kThroughItsDevice};
     }
     // Through both restarts, the progress told as it goes, every byte in order.
     void updatesTheFirmware()
@@ -402,7 +443,16 @@ private slots:
             << staysAway << QByteArray() << kEnterBootloader
             << "the N-Plank did not answer from its bootloader within 1000 ms";
         QTest::newRow("its bootloader rejects the firmware")
-            << kBootloader << damaged << damaged << "the N-Plank did not answer from its new firmware within 1000 ms";
+            << kBootloader << damaged << damaged
+            << "the N-Plank did not answer from its new firmware within 1000 ms; to try again at half the rate, add "
+               "--rate [0-9.]+";
+        Simulation restarts = kBootloader;
+        restarts.insert("BRIDGE", "1");
+        restarts.insert("RESTARTS_ON_BROKEN_FIRMWARE", "1");
+        QTest::newRow("its bootloader rejects the firmware and restarts")
+            << restarts << damaged << damaged
+            << "the N-Plank restarted into its bootloader again: it did not take the firmware; to try again at half "
+               "the rate, add --rate 16";
     }
     void reportsAFailedUpdate()
     {
@@ -414,28 +464,62 @@ private slots:
         const Run run = runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "1000"});
         QCOMPARE(run.exitCode, 7);
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.endsWith(("\nnplank-syx: the firmware update failed: " + failure + "\n").toUtf8()), run.err.constData());
+        QVERIFY2(QRegularExpression("\nnplank-syx: the firmware update failed: " + failure + "\n$").match(QString::fromUtf8(run.err)).hasMatch(),
+                 run.err.constData());
         QCOMPARE(run.err.count("nplank-syx:"), 1);
         QCOMPARE(receivedBesideIdentityRequests(), sent);
     }
 
-    // The kernel drops what its buffer cannot take while the USB side takes nothing, and the
-    // sender is not told: the bootloader rejects the broken file, and the update fails by name.
-    void reportsAnUpdateWhoseBytesTheKernelDropped()
+    void reportsAnUpdateTheKernelHeldUp_data()
     {
+        QTest::addColumn<bool>("bridged");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("through its MIDI device, which waits") << false << "the N-Plank took no more of the firmware for 1000 ms";
+        QTest::newRow("paced beside a bridge, the kernel dropping what does not fit")
+            << true << "the N-Plank did not answer from its new firmware within 1000 ms; to try again at half the rate, add "
+                       "--rate 16";
+    }
+
+    // The USB side takes nothing for longer than the update waits. Through the MIDI device, the
+    // writer waits and the update ends by name; through the sequencer, the kernel drops what its
+    // buffer cannot take and the sender is not told: the bootloader rejects the broken file, and
+    // the update fails by name all the same.
+    void reportsAnUpdateTheKernelHeldUp()
+    {
+        QFETCH(bool, bridged);
+        QFETCH(QString, failure);
         Simulation simulation = kBootloader;
         simulation.insert("STALL", "8192:600000");
-        const QStringList files = firmwareFiles("dropped", 32 * 1024);
+        if (bridged)
+            simulation.insert("BRIDGE", "1");
+        const QStringList files = firmwareFiles("held-up", 32 * 1024);
         const QByteArray firmware = readFile(files[1]);
         const Run run = runAgainst(simulation, QStringList {"update"} + files + QStringList {"--timeout", "1000"});
         QCOMPARE(run.exitCode, 7);
         QCOMPARE(run.out, QByteArray());
-        QVERIFY2(run.err.endsWith("\nnplank-syx: the firmware update failed: the N-Plank did not answer from its new "
-                                  "firmware within 1000 ms\n"),
-                 run.err.constData());
+        QVERIFY2(run.err.endsWith(("\nnplank-syx: the firmware update failed: " + failure + "\n").toUtf8()), run.err.constData());
         const QByteArray arrived = receivedBesideIdentityRequests();
         QVERIFY2(arrived.size() < firmware.size() && firmware.startsWith(arrived),
                  qPrintable(QString("%1 of %2 bytes arrived").arg(arrived.size()).arg(firmware.size())));
+    }
+
+    void refusesABadRate_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("faster than a full-speed device") << "48.5";
+        QTest::newRow("not a number") << "fast";
+    }
+    void refusesABadRate()
+    {
+        QFETCH(QString, value);
+        const QStringList files = firmwareFiles("rate", 1024);
+        for (const QStringList &command : {QStringList {"send", files[1]}, QStringList {"update"} + files})
+            verifyRefused(runAgainst(kUsbController, command + QStringList {"--rate", value}), 2,
+                          "nplank-syx: --rate takes a number of bytes per millisecond above 0 and up to 48, not '" + value
+                              + "'\n");
+        QCOMPARE(received(), QList<QByteArray>());
     }
 
     void refusesAnUpdateItCannotRun_data()

@@ -103,7 +103,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(run.out).split('\n');
         for (const char *command : {"defaults [-o OUT.json]", "encode PRESET.json [--strict] [-o OUT.syx]",
                                        "inspect MESSAGE.syx", "ports", "identify [--timeout MS]",
-                                       "send FILE [--strict] [--timeout MS]"}) {
+                                       "send FILE [--strict] [--timeout MS] [--rate BYTES_PER_MS]"}) {
             const int at = lines.indexOf(QString("  nplank-syx ") + command);
             QVERIFY2(at >= 0, command);
             QVERIFY2(lines.value(at + 1).startsWith("      ") && lines.value(at + 1).size() > 20,

@@ -184,6 +184,53 @@ private slots:
         QVERIFY(receivesNoMorePresets(1));
     }
 
+    void anEditIsWithheldFromAControllerThatDoesNotTakePresets_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("firmwareLine");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("other firmware") << int(SimulatedController::Application) << "0.9.5"
+                                        << "Firmware: 0.9.5, out of date (expected 1.0.0)"
+                                        << "They are not sent to firmware 0.9.5: the N-Plank's firmware must be updated first.";
+        QTest::newRow("bootloader, current version")
+            << int(SimulatedController::Bootloader) << "1.0.0" << "Firmware: 1.0.0, waiting in its bootloader"
+            << "They are not sent to a bootloader: the N-Plank waits for firmware 1.0.0.";
+        QTest::newRow("bootloader, other version")
+            << int(SimulatedController::Bootloader) << "0.9.5" << "Firmware: 0.9.5, waiting in its bootloader"
+            << "They are not sent to a bootloader: the N-Plank waits for firmware 1.0.0.";
+    }
+
+    // A controller that has not said it runs the expected firmware gets nothing, neither from an
+    // edit nor from Hardware > Update N-Plank: the tip says the settings were not sent and why,
+    // and no send is told as failed.
+    void anEditIsWithheldFromAControllerThatDoesNotTakePresets()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, version);
+        QFETCH(QString, firmwareLine);
+        QFETCH(QString, reason);
+        const QStringList numbers = version.split('.');
+        SimulatedController::Options options =
+            usbController({uint8_t(numbers[0].toInt()), uint8_t(numbers[1].toInt()), uint8_t(numbers[2].toInt())});
+        options.mode = SimulatedController::Mode(mode);
+        startEditor();
+        plugIn(options);
+        FirmwareDialogs *firmware = window->firmwareDialogs();
+        QVERIFY(runUntil([firmware] { return firmware->fwoodHost()->isVisible(); }));
+        QTest::mouseClick(firmware->fwoodUi()->cancel, Qt::LeftButton);
+        QVERIFY2(tipSays(firmwareLine), qPrintable(connectionTip()));
+
+        window->form()->midi_channel->setValue(9);
+        QVERIFY(waitForDelayedSend());
+        window->menus()->updateAction()->trigger();
+        QVERIFY(receivesNoMorePresets(0));
+        QCOMPARE(controller->received().size(), size_t(1)); // the identity request alone
+        QVERIFY(window->isWindowModified());
+        QVERIFY2(connectionTip().contains("Settings: changed, not sent yet\n" + reason), qPrintable(connectionTip()));
+        QVERIFY(!window->notices()->current());
+    }
+
     // Without its files the update never starts: the controller keeps its settings and stays the
     // one the next edit is delivered to.
     void anUpdateThatCannotStartLeavesTheControllerReady()

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +48,10 @@ struct ControllerSetup
     bool returnsToBootloader = true;
     bool returnsWithNewFirmware = true;
     bool behindKernelBuffer = false;
+    double drainBytesPerMs = 0; // behind a kernel buffer that drains at this rate; 0: as above
+    double blockPauseMs = 0;    // its bootloader's pause after each block
+    bool bridged = false;       // another program holds its MIDI device: the firmware goes paced
+    bool restartsOnBrokenFirmware = false;
 };
 
 SimulatedController::Options controllerOptions(const ControllerSetup &setup)
@@ -58,6 +63,11 @@ SimulatedController::Options controllerOptions(const ControllerSetup &setup)
     options.returnsWithNewFirmware = setup.returnsWithNewFirmware;
     if (setup.behindKernelBuffer)
         options.kernelBytesPerMs = VirtualSequencer::KernelBuffer::kDefaultBytesPerMs;
+    if (setup.drainBytesPerMs > 0)
+        options.kernelBytesPerMs = setup.drainBytesPerMs;
+    options.blockPauseMs = setup.blockPauseMs;
+    options.bridged = setup.bridged;
+    options.restartsOnBrokenFirmware = setup.restartsOnBrokenFirmware;
     return options;
 }
 
@@ -95,7 +105,7 @@ struct FakePort
 
     FirmwareUpdate::Send sender()
     {
-        return [this](const QByteArray &bytes) -> std::shared_ptr<const Delivery> {
+        return [this](const QByteArray &bytes, const DeliveryPace *) -> std::shared_ptr<const Delivery> {
             if (!open)
                 return nullptr;
             sent << bytes;
@@ -130,6 +140,39 @@ private:
 
     void plugIn(const ControllerSetup &setup = {}) { EditorFixture::plugIn(controllerOptions(setup)); }
 
+    // The editor, started with this value for the pace of the firmware through the sequencer in
+    // the user's settings.
+    void openEditorWithPacedRate(const QVariant &bytesPerMs)
+    {
+        startEditor(Show::Hidden);
+        QSettings().setValue(SysexManager::pacedRateKey, bytesPerMs);
+        openEditor();
+    }
+
+    // The way the firmware goes, as the progress dialog said it, once it has.
+    QString routeShown()
+    {
+        Ui_fwProgressDialogForm *ui = window->firmwareDialogs()->fwProgressUi();
+        if (!runUntil([ui] { return !ui->route->text().isEmpty(); }, kUpdateWaitMs))
+            return QString();
+        return ui->route->text();
+    }
+
+    // The route's line is whole inside the dialog, which stays in the middle of the panel.
+    void verifyRouteFits()
+    {
+        Ui_fwProgressDialogForm *ui = window->firmwareDialogs()->fwProgressUi();
+        const QWidget *host = window->firmwareDialogs()->fwProgressHost();
+        const QRect line(ui->route->mapTo(ui->warningFrameDialog, QPoint()), ui->route->size());
+        QVERIFY(ui->route->height() >= ui->route->heightForWidth(ui->route->width()));
+        QVERIFY2(ui->warningSubFrameDialog->geometry().contains(ui->route->geometry().translated(ui->warningSubFrameDialog->pos())),
+                 "the line leaves the frame");
+        QVERIFY(QRect(QPoint(), ui->warningFrameDialog->size()).contains(line));
+        QCOMPARE(host->size(), ui->warningFrameDialog->size());
+        const QRect area(QPoint(), window->centralWidget()->size());
+        QVERIFY(qAbs(host->geometry().center().x() - area.center().x()) <= 1);
+    }
+
     bool dialogShows(QWidget *(FirmwareDialogs::*host)(), int timeoutMs = kUpdateWaitMs)
     {
         FirmwareDialogs *firmware = window->firmwareDialogs();
@@ -152,11 +195,12 @@ private:
         return *window->notices()->current();
     }
 
-    // The notice's button ends it, and the editor is back to normal.
-    void dismissNotice()
+    // The notice's button ends it (Return; Escape declines an offer to try again), and the editor
+    // is back to normal.
+    void dismissNotice(Qt::Key key = Qt::Key_Return)
     {
         QVERIFY(!window->firmwareDialogs()->fwProgressHost()->isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), key);
         QCOMPARE(WindowChecks::visibleDialogs(window.get()), QStringList());
         QVERIFY(!window->sysexManager()->isFwUpdateInProgress());
     }
@@ -178,7 +222,9 @@ private slots:
     {
         writeFiles(TestFirmware::image(32 * 1024));
         openEditor();
-        plugIn();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true; // a device that takes the firmware over time
+        plugIn(setup);
         waitForPrompt();
         QCOMPARE(window->firmwareDialogs()->fwoodUi()->oodLabel->text(), QString("Your firmware is out of date."));
 
@@ -301,7 +347,9 @@ private slots:
         writeFiles(TestFirmware::image(256 * 1024));
         // Long limits: only the unplug may end this update.
         openEditor({60000, 60000});
-        plugIn();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true; // a device that takes the firmware over time
+        plugIn(setup);
         waitForPrompt();
         chooseUpdate();
         QSignalSpy shares(window->sysexManager(), &SysexManager::signalFWUpdateProgress);
@@ -330,10 +378,12 @@ private slots:
         QTest::addColumn<bool>("returnsToBootloader");
         QTest::addColumn<QString>("headline");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("offersRetry");
         QTest::newRow("after the bootloader trigger") << false << "The N-Plank did not restart"
-                                                      << "It did not answer from its bootloader in time, so no firmware was sent.";
+                                                      << "It did not answer from its bootloader in time, so no firmware was sent."
+                                                      << false;
         QTest::newRow("after the firmware") << true << "The new firmware did not start"
-                                            << "The N-Plank did not answer with the new firmware in time.";
+                                            << "The N-Plank did not answer with the new firmware in time." << true;
     }
 
     void aControllerThatNeverReturns()
@@ -341,6 +391,7 @@ private slots:
         QFETCH(bool, returnsToBootloader);
         QFETCH(QString, headline);
         QFETCH(QString, said);
+        QFETCH(bool, offersRetry);
         writeFiles(TestFirmware::image(4 * 1024));
         openEditor();
         ControllerSetup setup;
@@ -355,8 +406,135 @@ private slots:
         QVERIFY2(notice.message.startsWith(said), qPrintable(notice.message));
         QVERIFY(notice.message.contains("plug it in again"));
         QCOMPARE(firmwareReceived(*controller).isEmpty(), !returnsToBootloader);
-        dismissNotice();
+        // Firmware that was sent may have gone too fast for the controller; none that was not.
+        QCOMPARE(notice.buttons.size(), offersRetry ? 2 : 1);
+        dismissNotice(offersRetry ? Qt::Key_Escape : Qt::Key_Return);
+        QCOMPARE(window->sysexManager()->firmwareUpdate->ceiling(), 0.0);
     }
+
+    void theFirmwareGoesAtTheControllersOwnPace_data()
+    {
+        QTest::addColumn<double>("drainBytesPerMs");
+        QTest::addColumn<double>("blockPauseMs");
+        QTest::newRow("full speed") << UsbMidiBuffer::drainBytesPerMs << 0.0;
+        QTest::newRow("40 bytes/ms") << 40.0 << 0.0;
+        QTest::newRow("24 bytes/ms") << 24.0 << 0.0;
+        QTest::newRow("a bootloader that stops after each block") << UsbMidiBuffer::drainBytesPerMs << 15.0;
+    }
+
+    // Through the controller's MIDI device, the firmware goes as fast as it takes it, whatever
+    // that is: every byte arrives, in order, and the dialog says so. The editor's port opens
+    // again afterwards: the settings go back to the controller.
+    void theFirmwareGoesAtTheControllersOwnPace()
+    {
+        QFETCH(double, drainBytesPerMs);
+        QFETCH(double, blockPauseMs);
+        writeFiles(TestFirmware::image(32 * 1024));
+        openEditor();
+        ControllerSetup setup;
+        setup.drainBytesPerMs = drainBytesPerMs;
+        setup.blockPauseMs = blockPauseMs;
+        setup.restartsOnBrokenFirmware = true;
+        plugIn(setup);
+        waitForPrompt();
+        chooseUpdate();
+
+        const QString route = routeShown();
+        QVERIFY2(route.startsWith("Sending through its MIDI device hw:"), qPrintable(route));
+        QVERIFY2(route.endsWith(", at the N-Plank's own pace."), qPrintable(route));
+        verifyRouteFits();
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost, 2 * kUpdateWaitMs));
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+        QCOMPARE(controller->rejectedFirmware(), 0);
+        QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+        QVERIFY(waitForPresets(1));
+        QVERIFY(window->sysexManager()->isConnected());
+    }
+
+    void theSequencerPathSaysWhy_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QString>("pace");
+        QTest::newRow("no setting") << QVariant() << "32";
+        QTest::newRow("set slower") << QVariant(20) << "20";
+        QTest::newRow("set to a fraction") << QVariant("12.5") << "12.5";
+        QTest::newRow("faster than a device takes") << QVariant(100) << "32";
+        QTest::newRow("nothing") << QVariant(0) << "32";
+        QTest::newRow("below nothing") << QVariant(-5) << "32";
+        QTest::newRow("not a number") << QVariant("fast") << "32";
+    }
+
+    // Where another program holds the controller's MIDI device, the firmware goes through the
+    // sequencer at the pace the user's settings give, or a safe one: the dialog says which and
+    // why. Whole at full speed.
+    void theSequencerPathSaysWhy()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(QString, pace);
+        writeFiles(TestFirmware::image(8 * 1024));
+        if (setting.isValid())
+            openEditorWithPacedRate(setting);
+        else
+            openEditor();
+        ControllerSetup setup;
+        setup.behindKernelBuffer = true;
+        setup.bridged = true;
+        plugIn(setup);
+        waitForPrompt();
+        chooseUpdate();
+
+        const QString route = routeShown();
+        QVERIFY2(route.startsWith(QString("Sending through the MIDI sequencer, paced at %1 bytes/ms: another program is using "
+                                          "the N-Plank's MIDI device hw:")
+                                      .arg(pace)),
+                 qPrintable(route));
+        verifyRouteFits();
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost, 2 * kUpdateWaitMs));
+        QCOMPARE(firmwareReceived(*controller), toBytes(firmware));
+        QCOMPARE(controller->kernelBuffer()->droppedBytes(), 0L);
+
+        // The next update's dialog starts as the form lays it out.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        window->firmwareDialogs()->offerUpdate(FirmwareDialogs::Offer::LoadCommand);
+        chooseUpdate();
+        QCOMPARE(window->firmwareDialogs()->fwProgressUi()->route->text(), QString());
+        QCOMPARE(window->firmwareDialogs()->fwProgressHost()->height(), 78);
+    }
+
+    // Paced through the sequencer, faster than a slow bootloader takes it, the firmware arrives
+    // broken: the window says the new firmware did not start and offers to try again at half the
+    // rate, which then goes through whole.
+    void aFailedStartIsTriedAgainAtHalfTheRate()
+    {
+        writeFiles(TestFirmware::image(16 * 1024));
+        openEditor();
+        ControllerSetup setup;
+        setup.drainBytesPerMs = 24;
+        setup.bridged = true;
+        setup.restartsOnBrokenFirmware = true;
+        plugIn(setup);
+        waitForPrompt();
+        chooseUpdate();
+        QVERIFY(routeShown().contains("paced at 32 bytes/ms"));
+
+        const NoticeDialog::Notice notice = waitForNotice();
+        QCOMPARE(notice.headline, QString("The new firmware did not start"));
+        QVERIFY2(notice.message.contains("The next try sends it at half the rate, 16 bytes/ms."), qPrintable(notice.message));
+        QCOMPARE(notice.buttons, QStringList({"Not Now", "Try Again Slower"}));
+        QVERIFY(controller->kernelBuffer()->droppedBytes() > 0);
+        QCOMPARE(controller->version(), std::string("0.9.5"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(dialogShows(&FirmwareDialogs::fwProgressHost));
+        const QString route = routeShown();
+        QVERIFY2(route.contains("paced at 16 bytes/ms"), qPrintable(route));
+        QVERIFY(dialogShows(&FirmwareDialogs::fwUpdateCompleteHost, 2 * kUpdateWaitMs));
+        QCOMPARE(controller->version(), std::string("1.0.0"));
+        // A completed update leaves the next one at the full pace again.
+        QCOMPARE(window->sysexManager()->firmwareUpdate->ceiling(), 0.0);
+    }
+
 
     // One message twice the kernel's buffer: it arrives whole, in order, and the bootloader
     // checks every byte of it before it restarts.

@@ -115,7 +115,8 @@ void TestMenus::menusOnTheBar_data()
                                          "&Close Dialog", kSeparator, "Revert to &Factory Defaults",
                                          "Revert &Sensitivities to Default", "Revert Preferences to &Default"};
     QTest::newRow("Hardware") << 2 << "HardwareMenu" << "Hard&ware"
-                              << QStringList{"&Load/Reload Firmware...", "&Update N-Plank", kSeparator, "MIDI &Monitor..."};
+                              << QStringList{"&Load/Reload Firmware...", "&Update N-Plank", "&Controller",
+                                             kSeparator, "MIDI &Monitor..."};
     QTest::newRow("Help") << 3 << "HelpMenu" << "&Help"
                           << QStringList{"&About N-Plank Editor", "&Documentation...", kSeparator, "Hide &Tool Tips"};
 }

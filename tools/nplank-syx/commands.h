@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ports/Delivery.h"
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -44,6 +46,13 @@ QCommandLineOption outputOption(const QString &valueName);
 // gives its value in milliseconds; a value that is not a whole number above 0 is an error.
 bool parseWaitingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
                            int positional, int &timeoutMs);
+
+// parseWaitingArguments for the commands that send to the N-Plank: adds their --rate option, and
+// gives the pace of what they send, its wait for each piece bounded by the timeout. --rate sets
+// the pace through the sequencer and the ceiling through the N-Plank's MIDI device; a value that
+// is not a rate above 0 and up to a full-speed device's is an error.
+bool parseSendingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                           int positional, int &timeoutMs, DeliveryPace &pace);
 
 // The input name that stands for standard input.
 inline const QString standardInput = QStringLiteral("-");

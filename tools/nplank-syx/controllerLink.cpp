@@ -2,9 +2,7 @@
 
 #include "commands.h"
 #include "device/SysexManager.h"
-#include "ports/UsbMidiBuffer.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -43,9 +41,8 @@ bool ControllerLink::stillThere()
     return midi.isOutputOpen(portName);
 }
 
-void ControllerLink::waitUntil(const std::function<bool()> &done, int milliseconds)
+void ControllerLink::waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline)
 {
-    const QDeadlineTimer deadline(milliseconds);
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
@@ -85,7 +82,7 @@ bool ControllerLink::identify(IdentityReply &reply, int timeoutMs)
                      });
     QByteArray request = IdentityReply::request();
     midi.outputSysEx(portName, reinterpret_cast<unsigned char *>(request.data()), request.size());
-    waitUntil([&] { return answer || !stillThere(); }, timeoutMs);
+    waitUntil([&] { return answer || !stillThere(); }, QDeadlineTimer(timeoutMs));
     if (answer) {
         reply = *answer;
         return true;
@@ -104,21 +101,32 @@ bool ControllerLink::runsItsApplication(const IdentityReply &reply)
                                    .arg(reply.version));
 }
 
-bool ControllerLink::send(const QByteArray &block, int timeoutMs)
+bool ControllerLink::send(const QByteArray &block, int timeoutMs, const DeliveryPace &pace, DeliveryRoute &route)
 {
-    QByteArray bytes = block;
-    midi.outputSysEx(portName, reinterpret_cast<unsigned char *>(bytes.data()), bytes.size());
+    const std::shared_ptr<const Delivery> delivery =
+        midi.deliverBlock(portName, reinterpret_cast<const unsigned char *>(block.constData()), block.size(), pace);
+    if (!delivery)
+        return fail(kNoController, QStringLiteral("the N-Plank went away before the send"));
+    route = delivery->route;
+    // Through the rawmidi device, the writer ends a block that the N-Plank stops taking; through
+    // the sequencer, nothing tells, so the block must be out in the time its pace takes.
+    const bool paced = route.path == DeliveryRoute::Path::Sequencer;
+    const int limitMs = paced ? static_cast<int>(block.size() / route.bytesPerMs) + timeoutMs : -1;
     // A port that leaves takes what is still queued for it with it: the queue must be seen
     // empty while the port is still open.
-    bool delivered = false;
-    const int limitMs = static_cast<int>(block.size() / UsbMidiBuffer::drainBytesPerMs) + timeoutMs;
+    bool over = false;
     waitUntil([&] {
-        delivered = midi.isOutputOpen(portName) && !midi.isDelivering(portName);
-        return delivered || !stillThere();
-    }, limitMs);
-    if (delivered)
-        return true;
-    if (!midi.isOutputOpen(portName))
+        over = midi.isOutputOpen(portName) && !midi.isDelivering(portName);
+        return over || !stillThere();
+    }, paced ? QDeadlineTimer(limitMs) : QDeadlineTimer(QDeadlineTimer::Forever));
+    if (delivery->stalled)
+        return fail(kTimedOut, QStringLiteral("the N-Plank took no more of the send for %1 ms: it took %2 of %3 bytes")
+                                   .arg(timeoutMs)
+                                   .arg(delivery->handed.load())
+                                   .arg(block.size()));
+    if (delivery->abandoned || !midi.isOutputOpen(portName))
         return fail(kNoController, QStringLiteral("the N-Plank went away during the send: it may have taken part of it"));
-    return fail(kTimedOut, QStringLiteral("the send to the N-Plank was not done within %1 ms").arg(limitMs));
+    if (!over)
+        return fail(kTimedOut, QStringLiteral("the send to the N-Plank was not done within %1 ms").arg(limitMs));
+    return true;
 }

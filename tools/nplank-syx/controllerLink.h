@@ -4,6 +4,7 @@
 #include "ports/MidiManager.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +29,12 @@ public:
     // Fails for a controller in its bootloader: it takes nothing but firmware.
     bool runsItsApplication(const IdentityReply &reply);
 
-    // Sends one block of SysEx messages to the identified N-Plank and waits until its last
-    // message has left. Fails when the N-Plank goes away meanwhile, or when the block is not out
-    // after the time it takes at the device's pace and the timeout on top.
-    bool send(const QByteArray &block, int timeoutMs);
+    // Sends one block of SysEx messages to the identified N-Plank as the editor sends firmware
+    // (through its MIDI device where it can be opened, else paced through the sequencer) and
+    // waits until the block is over; `route` tells which way it went. Fails when the N-Plank goes
+    // away meanwhile, takes none of it for the timeout, or when a paced block is not out after
+    // the time it takes at its pace and the timeout on top.
+    bool send(const QByteArray &block, int timeoutMs, const DeliveryPace &pace, DeliveryRoute &route);
 
     int exitCode() const { return failureCode; }
     const QString &problem() const { return failure; }
@@ -40,7 +43,7 @@ private:
     bool fail(int exitCode, const QString &problem);
     bool reachesService();
     bool stillThere();
-    void waitUntil(const std::function<bool()> &done, int milliseconds);
+    void waitUntil(const std::function<bool()> &done, QDeadlineTimer deadline);
 
     const QString portName;
     MidiManager midi;

@@ -48,13 +48,13 @@ const Command kCommands[] = {
      "      its firmware version and its mode (application, or bootloader while it waits\n"
      "      for a firmware update).",
      runIdentify},
-    {"send", "send FILE [--strict] [--timeout MS]",
-     "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole\n"
-     "      and paced as the editor sends firmware) to the N-Plank and reports what was\n"
-     "      sent. A SysEx file must hold complete F0...F7 messages. The N-Plank is asked\n"
-     "      for its identity first; in its bootloader it gets nothing.",
+    {"send", "send FILE [--strict] [--timeout MS] [--rate BYTES_PER_MS]",
+     "Sends a preset file (.json, encoded as encode does) or a SysEx file (.syx, whole)\n"
+     "      to the N-Plank as the editor sends firmware, and reports how it went and what\n"
+     "      is known of it. A SysEx file must hold complete F0...F7 messages. The N-Plank\n"
+     "      is asked for its identity first; in its bootloader it gets nothing.",
      runSend},
-    {"update", "update BOOTLOADER.syx FIRMWARE.syx [--timeout MS]",
+    {"update", "update BOOTLOADER.syx FIRMWARE.syx [--timeout MS] [--rate BYTES_PER_MS]",
      "Updates the N-Plank's firmware as the editor does: sends the enter-bootloader\n"
      "      file, waits for the N-Plank to answer from its bootloader, sends the firmware\n"
      "      file, and waits for it to answer from the new firmware. An N-Plank already\n"
@@ -77,7 +77,7 @@ const ExitStatus kExitStatuses[] = {
     {kInBootloader, "the N-Plank is in its bootloader, waiting for a firmware update"},
     {kTimedOut, "the N-Plank did not answer, or take a send, within the timeout"},
     {kUpdateFailed, "the firmware update failed once under way (the N-Plank did not return from a\n"
-                    "     restart, left, or stopped taking the firmware)"},
+                    "     restart, came back in its bootloader, left, or stopped taking the firmware)"},
 };
 
 void printCommands(FILE *stream)
@@ -104,16 +104,21 @@ int help()
                 "Without -o, the result goes to standard output. A regular file named with -o is\n"
                 "replaced whole or not at all; a device node or FIFO named with -o is written into.\n"
                 "\n"
+                "send and update write to the N-Plank's MIDI device (its card's rawmidi output),\n"
+                "which takes the bytes at the N-Plank's own pace. Where another program holds that\n"
+                "device, they go through the MIDI sequencer, paced at %g bytes per millisecond,\n"
+                "and the sequencer does not tell whether the N-Plank took every byte. --rate sets\n"
+                "that pace, and a ceiling through the MIDI device (at most %g).\n"
+                "\n"
                 "--timeout MS bounds every wait for the N-Plank: for its answer to the identity\n"
-                "request, and for a send beyond the time the file takes at the device's pace\n"
-                "(%g bytes per millisecond). Default: %d. For update it also bounds each\n"
-                "restart of the N-Plank and each pause in its taking the firmware; without it,\n"
-                "update keeps the editor's limits (%d and %d ms).\n"
+                "request, for each pause in its taking a send, and for a paced send beyond the\n"
+                "time it takes at its pace. Default: %d. For update it also bounds each restart\n"
+                "of the N-Plank; without it, update keeps the editor's limits (%d and %d ms).\n"
                 "\n"
                 "Exit status:\n",
                 static_cast<long long>(PresetFile::maxFileSize), static_cast<long long>(FirmwareFile::maxSize),
-                UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs, FirmwareUpdate::Limits().restartMs,
-                FirmwareUpdate::Limits().progressMs);
+                UsbMidiBuffer::safeBytesPerMs, UsbMidiBuffer::drainBytesPerMs, kDefaultTimeoutMs,
+                FirmwareUpdate::Limits().restartMs, FirmwareUpdate::Limits().progressMs);
     for (const ExitStatus &status : kExitStatuses)
         std::printf("  %d  %s\n", status.code, status.meaning);
     return 0;

@@ -77,6 +77,30 @@ bool parseWaitingArguments(QCommandLineParser &parser, const QString &command, c
     return false;
 }
 
+bool parseSendingArguments(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                           int positional, int &timeoutMs, DeliveryPace &pace)
+{
+    const QString rate = QStringLiteral("rate");
+    parser.addOption(QCommandLineOption(rate, QStringLiteral("The pace of a send through the sequencer"),
+                                        QStringLiteral("BYTES_PER_MS")));
+    if (!parseWaitingArguments(parser, command, arguments, positional, timeoutMs))
+        return false;
+    pace.pieceWaitMs = timeoutMs;
+    if (!parser.isSet(rate))
+        return true;
+    const QString text = parser.value(rate);
+    bool ok = false;
+    const double bytesPerMs = text.toDouble(&ok);
+    if (ok && UsbMidiBuffer::isPace(bytesPerMs)) {
+        pace.sequencerBytesPerMs = pace.rawMidiCeilingBytesPerMs = bytesPerMs;
+        return true;
+    }
+    fail(QStringLiteral("--rate takes a number of bytes per millisecond above 0 and up to %1, not '%2'")
+             .arg(UsbMidiBuffer::drainBytesPerMs)
+             .arg(text));
+    return false;
+}
+
 bool printText(const QByteArray &text)
 {
     return writeStandardOutput(text, QIODevice::WriteOnly | QIODevice::Text);

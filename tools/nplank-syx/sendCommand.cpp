@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "controllerLink.h"
+#include "device/DeliveryText.h"
 #include "device/FirmwareFile.h"
 #include "device/SysExBlock.h"
 
@@ -41,6 +42,21 @@ bool readBlock(const QString &path, bool strict, Block &block, int &exitCode)
     return true;
 }
 
+// What is known of the send: through the MIDI device, that the N-Plank took every byte; through
+// the sequencer, only that the bytes were handed over.
+QString report(const Block &block, const DeliveryRoute &route)
+{
+    const QString what = QStringLiteral("%1 (%2 SysEx %3, %4 bytes)")
+                             .arg(block.what, QString::number(block.messages),
+                                  QLatin1String(block.messages == 1 ? "message" : "messages"),
+                                  QString::number(block.bytes.size()));
+    if (route.path == DeliveryRoute::Path::RawMidi)
+        return QStringLiteral("the N-Plank took %1 %2\n").arg(what, DeliveryText::how(route));
+    return QStringLiteral("handed %1 to the N-Plank %2, as %3; the sequencer does not tell whether the N-Plank took "
+                          "every byte\n")
+        .arg(what, DeliveryText::how(route), DeliveryText::why(route));
+}
+
 } // namespace
 
 // Sends a preset file or a SysEx file to the N-Plank, once it has answered from its application.
@@ -48,8 +64,9 @@ int runSend(const QStringList &arguments)
 {
     QCommandLineParser parser;
     int timeoutMs = 0;
+    DeliveryPace pace;
     parser.addOption(strictOption());
-    if (!parseWaitingArguments(parser, QStringLiteral("send"), arguments, 1, timeoutMs))
+    if (!parseSendingArguments(parser, QStringLiteral("send"), arguments, 1, timeoutMs, pace))
         return kUsageError;
     Block block;
     int exitCode = 0;
@@ -58,11 +75,8 @@ int runSend(const QStringList &arguments)
 
     ControllerLink link;
     IdentityReply reply;
-    if (!link.identify(reply, timeoutMs) || !link.runsItsApplication(reply) || !link.send(block.bytes, timeoutMs))
+    DeliveryRoute route;
+    if (!link.identify(reply, timeoutMs) || !link.runsItsApplication(reply) || !link.send(block.bytes, timeoutMs, pace, route))
         return fail(link.problem(), link.exitCode());
-    const QString report = QStringLiteral("sent %1 to the N-Plank: %2 SysEx %3, %4 bytes\n")
-                               .arg(block.what, QString::number(block.messages),
-                                    QLatin1String(block.messages == 1 ? "message" : "messages"),
-                                    QString::number(block.bytes.size()));
-    return printText(report.toUtf8()) ? 0 : kFailed;
+    return printText(report(block, route).toUtf8()) ? 0 : kFailed;
 }

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "device/DeliveryText.h"
 #include "device/FirmwareFile.h"
 #include "device/FirmwareUpdate.h"
 #include "device/SysexManager.h"
@@ -54,6 +55,7 @@ const FailureText kFailureTexts[] = {
     {Failure::Disconnected, "the N-Plank went away before it had taken the whole firmware", nullptr},
     {Failure::DeliveryStalled, "the N-Plank took no more of the firmware for %1 ms", &Limits::progressMs},
     {Failure::NewFirmwareNotStarted, "the N-Plank did not answer from its new firmware within %1 ms", &Limits::restartMs},
+    {Failure::BackInBootloader, "the N-Plank restarted into its bootloader again: it did not take the firmware", nullptr},
 };
 
 // Tells what the update does, a line at a time, on standard error.
@@ -80,12 +82,24 @@ bool usable(const QString &path)
     return false;
 }
 
-QString failureText(Failure failure, const Limits &limits)
+// With the way to try once more, slower, where that may help.
+QString failureText(Failure failure, const Limits &limits, const FirmwareUpdate &update)
 {
+    QString text;
     for (const FailureText &known : kFailureTexts)
         if (known.failure == failure)
-            return known.limit ? QString::fromLatin1(known.text).arg(limits.*known.limit) : QLatin1String(known.text);
-    return QString();
+            text = known.limit ? QString::fromLatin1(known.text).arg(limits.*known.limit) : QLatin1String(known.text);
+    if (FirmwareUpdate::offersRetry(failure) && update.lastRate() > 0)
+        text += QStringLiteral("; to try again at half the rate, add --rate %1").arg(DeliveryText::rate(update.retryRate()));
+    return text;
+}
+
+// The way the firmware goes, and why when it is the slower one.
+QString routeText(const DeliveryRoute &route)
+{
+    if (route.path == DeliveryRoute::Path::RawMidi)
+        return QStringLiteral("  ") + DeliveryText::how(route);
+    return QStringLiteral("  %1, as %2").arg(DeliveryText::how(route), DeliveryText::why(route));
 }
 
 // Runs the event loop until done() holds or the time is up; true when done() holds.
@@ -142,6 +156,8 @@ int followUpdate(SysexManager &link, const Limits &limits, const QString &bootlo
             if (known.stage == stage)
                 tell(QLatin1String(known.text));
     });
+    QObject::connect(&link, &SysexManager::signalFWUpdateRoute, &loop,
+                     [](const DeliveryRoute &route) { tell(routeText(route)); });
     QObject::connect(&link, &SysexManager::signalFWUpdateProgress, &loop, [&](int percent) {
         if (percent < toldPercent + kProgressStep)
             return;
@@ -149,7 +165,8 @@ int followUpdate(SysexManager &link, const Limits &limits, const QString &bootlo
         tell(QStringLiteral("  %1%").arg(toldPercent));
     });
     QObject::connect(&link, &SysexManager::signalFWUpdateFailed, &loop, [&](Failure failure) {
-        exitCode = fail(QStringLiteral("the firmware update failed: ") + failureText(failure, limits), kUpdateFailed);
+        exitCode = fail(QStringLiteral("the firmware update failed: ") + failureText(failure, limits, *link.firmwareUpdate),
+                        kUpdateFailed);
         loop.quit();
     });
     QObject::connect(&link, &SysexManager::signalFirmwareFileUnusable, &loop,
@@ -177,7 +194,8 @@ int runUpdate(const QStringList &arguments)
 {
     QCommandLineParser parser;
     int timeoutMs = 0;
-    if (!parseWaitingArguments(parser, QStringLiteral("update"), arguments, 2, timeoutMs))
+    DeliveryPace pace;
+    if (!parseSendingArguments(parser, QStringLiteral("update"), arguments, 2, timeoutMs, pace))
         return kUsageError;
     const QString bootloaderPath = parser.positionalArguments().at(0);
     const QString firmwarePath = parser.positionalArguments().at(1);
@@ -191,6 +209,8 @@ int runUpdate(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("timeout")))
         limits = {timeoutMs, timeoutMs};
     link.firmwareUpdate->setLimits(limits);
+    link.firmwareUpdate->setPacedRate(pace.sequencerBytesPerMs);
+    link.firmwareUpdate->setCeiling(pace.rawMidiCeilingBytesPerMs);
     QString version;
     int exitCode = 0;
     if (!findController(link, timeoutMs, version, exitCode))

@@ -38,6 +38,7 @@
 #include "dialogs/PresetNotices.h"
 #include "dialogs/SettingsDialog.h"
 #include "monitor/MidiMonitor.h"
+#include "ports/UsbMidiBuffer.h"
 #include "preset/KeptCopy.h"
 #include "preset/PresetInterface.h"
 #include "preset/ResourceFolder.h"
@@ -98,6 +99,16 @@ int main(int argc, char *argv[])
     using Stage = FirmwareUpdate::Stage;
     using Failure = FirmwareUpdate::Failure;
     const auto showStage = [&](Stage stage) { emit manager->signalFWUpdateStage(stage); };
+    const auto answerFromBootloader = [&](unsigned char major, unsigned char minor, unsigned char patch) {
+        const unsigned char reply[] = {0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x00, 0x01, 0x5F, 0x1A, 0x01,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, major, minor, patch, 0xF7};
+        manager->slotReceiveMidiInput("N-Plank", MidiMessage(reply, sizeof reply));
+    };
+    const auto showRoute = [&](const DeliveryRoute &route) {
+        showStage(Stage::SendingFirmware);
+        emit manager->signalFWUpdateRoute(route);
+        emit manager->signalFWUpdateProgress(42);
+    };
     // What the device link would report for an older controller.
     window.firmwareDialogs()->fwoodUi()->found->setText("0.9.0");
     const QMap<QString, std::function<void()>> dialogs{
@@ -109,12 +120,10 @@ int main(int argc, char *argv[])
         {"missing", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::Missing); }},
         {"unusable", [&] { emit manager->signalFirmwareFileUnusable(firmwarePath, FirmwareFile::Problem::NotSysEx); }},
         // The out-of-date dialog for a controller that answers from its bootloader.
-        {"fwood-bootloader",
-         [&] {
-             const unsigned char reply[] = {0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x00, 0x01, 0x5F, 0x1A, 0x01,
-                                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0xF7};
-             manager->slotReceiveMidiInput("N-Plank", MidiMessage(reply, sizeof reply));
-         }},
+        {"fwood-bootloader", [&] { answerFromBootloader(0, 9, 0); }},
+        // The same for one that reports the current version: an update cut short after the
+        // firmware arrived.
+        {"fwood-bootloader-current", [&] { answerFromBootloader(1, 0, 0); }},
         {"progress-bootloader", [&] { showStage(Stage::EnteringBootloader); }},
         {"progress-sending",
          [&] {
@@ -122,6 +131,19 @@ int main(int argc, char *argv[])
              emit manager->signalFWUpdateProgress(42);
          }},
         {"progress-newfirmware", [&] { showStage(Stage::RestartingWithNewFirmware); }},
+        // The firmware on its way, and the way it goes: through the N-Plank's MIDI device, or
+        // paced through the sequencer because another program holds that device.
+        {"progress-rawmidi", [&] { showRoute({DeliveryRoute::Path::RawMidi, 0, DeliveryRoute::Refusal::None, 0, "hw:2,0,0"}); }},
+        {"progress-paced",
+         [&] {
+             showRoute({DeliveryRoute::Path::Sequencer, UsbMidiBuffer::safeBytesPerMs, DeliveryRoute::Refusal::InUse, 0,
+                        "hw:2,0,0"});
+         }},
+        // The N-Plank talked to has left while another stays attached.
+        {"controller-gone",
+         [&] {
+             emit manager->signalControllerGone({"N-Plank MIDI 1", "N-Plank", 24}, {{"N-Plank MIDI 1", "N-Plank", 28}});
+         }},
         {"failed-bootloader", [&] { emit manager->signalFWUpdateFailed(Failure::BootloaderNotReached); }},
         {"failed-disconnected", [&] { emit manager->signalFWUpdateFailed(Failure::Disconnected); }},
         {"failed-stalled", [&] { emit manager->signalFWUpdateFailed(Failure::DeliveryStalled); }},
@@ -195,6 +217,21 @@ int main(int argc, char *argv[])
                  QTimer::singleShot(300, &window, [bar = window.menus()->menuBar(), menu] {
                      bar->setActiveAction(menu->menuAction());
                  });
+         }},
+        // Hardware > Controller pulled down, listing the N-Planks attached (tools/screenshot.sh
+        // --desktop --simulated, with NPLANK_SIM_OTHER=N-Plank for a second one).
+        {"controller-menu",
+         [&] {
+             QTimer::singleShot(1000, &window, [&window] {
+                 QMenuBar *bar = window.menus()->menuBar();
+                 QMenu *hardware = bar->findChild<QMenu *>("HardwareMenu");
+                 bar->setActiveAction(hardware->menuAction());
+                 QTimer::singleShot(300, &window, [&window, hardware] {
+                     QMenu *controller = window.menus()->controllerMenu();
+                     hardware->setActiveAction(controller->menuAction());
+                     controller->popup(hardware->mapToGlobal(hardware->actionGeometry(controller->menuAction()).topRight()));
+                 });
+             });
          }},
         // A damaged preset file found, as at start-up: set aside, factory settings loaded.
         {"preset-set-aside",
