@@ -184,8 +184,8 @@ void EditorMenus::setCloseDialogShown(bool shown)
 
 // The hardware commands need the controller, but for the choice of one; while a dialog is open,
 // no command may change what is behind it: only the preferences' own revert, undo and redo work,
-// and only on the settings dialog. Quit waits, as behind a modal dialog. While the controller is being updated, preferences cannot be
-// edited: a change would be sent to it mid-update.
+// and only on the settings dialog. Quit waits, as behind a modal dialog. While the controller is
+// being updated, preferences cannot be edited: a change would be sent to it mid-update.
 void EditorMenus::updateActionStates()
 {
     QWidget *dialog = parts.dialogs->topmost();
