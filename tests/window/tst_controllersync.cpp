@@ -226,7 +226,7 @@ private slots:
         window->menus()->updateAction()->trigger();
         QVERIFY(receivesNoMorePresets(0));
         QCOMPARE(controller->received().size(), size_t(1)); // the identity request alone
-        QVERIFY(window->isWindowModified());
+        QVERIFY(WindowChecks::showsSettingsUnsent(window.get()));
         QVERIFY2(connectionTip().contains("Settings: changed, not sent yet\n" + reason), qPrintable(connectionTip()));
         QVERIFY(!window->notices()->current());
     }

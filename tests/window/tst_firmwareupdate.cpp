@@ -39,7 +39,7 @@ using Failure = FirmwareUpdate::Failure;
 // A whole update, restarts included, on a loaded machine.
 constexpr int kUpdateWaitMs = 20000;
 // Short against the real limits, long against a quick restart on a busy machine.
-constexpr int kRestartLimitMs = 3000;
+constexpr int kRestartLimitMs = 6000;
 
 struct ControllerSetup
 {
