@@ -93,7 +93,6 @@ void PresetFileClaim::follow(const QString &presetPath)
     if (!lockAndListen(presetPath)) {
         lock = std::move(previous);
         qCWarning(lcClaim) << "another editor has" << presetPath << "open: this one keeps its claim on" << claimed;
-        return;
     }
 }
 

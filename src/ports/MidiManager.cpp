@@ -431,8 +431,7 @@ std::shared_ptr<const Delivery> MidiManager::deliverBlock(const QString &name, c
             delivery = started;
         } else if (!output->reopen()) {
             qCWarning(lcPorts) << "cannot open" << name << "again after trying its rawmidi device";
-            removeOutput(name);
-            outputDropped = true;
+            dropOutputs({name});
         } else {
             output->setPace(pace.sequencerBytesPerMs);
             delivery = output->sendSysEx(data, size, route);
@@ -479,10 +478,8 @@ void MidiManager::endBlock(const QString &name, const void *transfer)
         return;
     ports->blocks.erase(block);
     const auto found = outputIndexByName.constFind(name);
-    if (found != outputIndexByName.constEnd() && !ports->openOutputs[*found]->reopen()) {
-        removeOutput(name);
-        outputDropped = true;
-    }
+    if (found != outputIndexByName.constEnd() && !ports->openOutputs[*found]->reopen())
+        dropOutputs({name});
 }
 
 QList<MidiManager::ListedPort> MidiManager::outputsListedAs(const QString &name)

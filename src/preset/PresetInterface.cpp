@@ -43,8 +43,8 @@ void PresetInterface::slotSetJsonPath()
     QString movedFrom;
     QString keptAside;
     jsonPath = PresetLocation::prepare(memory, &movedFrom, &keptAside);
-    known = FileStamp();
-    knownValid = changedElsewhere = false;
+    known.reset();
+    changedElsewhere = false;
     toKeep.clear();
     if (!movedFrom.isEmpty())
         emit signalLocationChanged(movedFrom, jsonPath, keptAside);
@@ -58,7 +58,6 @@ void PresetInterface::slotReadJson()
 {
     // Taken before the read: a change while reading shows as a change at the next save.
     known = FileStamp::of(jsonPath);
-    knownValid = true;
     changedElsewhere = changedAtLoad = false;
     toKeep.clear();
     keptCopy.clear();
@@ -112,9 +111,9 @@ QString PresetInterface::save()
     if (changedElsewhere)
         return QString::fromLatin1(kChangedElsewhere);
     const FileStamp now = FileStamp::of(jsonPath);
-    if (!knownValid) {
+    if (!known) {
         adoptFile(now);
-    } else if (now != known && QFileInfo(jsonPath).isFile()) {
+    } else if (now != *known && QFileInfo(jsonPath).isFile()) {
         changedElsewhere = true;
         setBehind(true);
         emit signalChangedElsewhere(jsonPath);
@@ -148,7 +147,6 @@ QString PresetInterface::saveAs(const QString &path)
 void PresetInterface::saved()
 {
     known = FileStamp::of(jsonPath);
-    knownValid = true;
     PresetLocation::remember(memory, jsonPath);
     setBehind(false);
     emit signalSaved(jsonPath);
@@ -158,7 +156,6 @@ void PresetInterface::saved()
 void PresetInterface::adoptFile(const FileStamp &now)
 {
     known = now;
-    knownValid = true;
     if (!now.isEmpty() && PresetFile::read(jsonPath).mustBeKept())
         toKeep = kUnreadable;
 }

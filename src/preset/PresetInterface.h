@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class QSettings;
 class QTimer;
 
@@ -129,8 +131,8 @@ private:
     // Where keepFormerContent() last set a file aside.
     QString keptCopy;
     // The file as the store last read or wrote it: anything else is another program's doing.
-    FileStamp known;
-    bool knownValid = false;
+    // None yet: the first save adopts the file as it finds it.
+    std::optional<FileStamp> known;
     // What the file holds that a write would lose, named as its copy is (KeptCopy); empty: nothing.
     QString toKeep;
     bool changedElsewhere = false;

@@ -21,6 +21,7 @@ ControllerChoice::ControllerChoice(QMenu *menu, SysexManager *device, QSettings 
                                    QObject *parent)
     : QObject(parent)
     , menu(menu)
+    , entries(new QActionGroup(menu))
     , device(device)
     , settings(settings)
     , notices(notices)
@@ -48,12 +49,11 @@ void ControllerChoice::fillMenu()
         menu->addAction(kNoneAttached)->setEnabled(false);
         return;
     }
-    auto *group = new QActionGroup(menu);
     for (const MidiManager::ListedPort &port : listed) {
         QAction *entry = menu->addAction(entryText(port));
         entry->setCheckable(true);
         entry->setChecked(port.client == device->controllerInUse());
-        entry->setActionGroup(group);
+        entry->setActionGroup(entries);
         const int client = port.client;
         connect(entry, &QAction::triggered, this, [this, client] { choose(client); });
     }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class NoticeDialog;
+class QActionGroup;
 class QMenu;
 class QSettings;
 class SysexManager;
@@ -31,6 +32,8 @@ private:
     void askAboutOther(const MidiManager::ListedPort &gone, const QList<MidiManager::ListedPort> &others);
 
     QMenu *menu;
+    // One for the menu's life: its entries are made afresh at each filling.
+    QActionGroup *entries;
     SysexManager *device;
     QSettings *settings;
     NoticeDialog *notices;
