@@ -6,8 +6,12 @@
 # time is spent waiting on the editor's timers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
 if [ "${1:-}" = "--sanitize" ]; then
     shift
+    # One program at a time: two sanitized programs on a small machine squeeze the editor's real
+    # timers (a controller's restart, a delayed send) past the tests' limits.
+    jobs=1
     export BUILD_DIR=build-sanitize NPLANK_SANITIZE=ON
     # Leaks are reported at exit; those inside third-party libraries are listed, with reasons, in
     # the suppressions file. Preloading the simulated MIDI service puts it ahead of the runtime.
@@ -17,4 +21,4 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 tools/build.sh
 cd "${BUILD_DIR:-build}"
-ctest --output-on-failure --timeout 600 --parallel "$(nproc)" "$@"
+ctest --output-on-failure --timeout 600 --parallel "$jobs" "$@"
